@@ -1,0 +1,71 @@
+// quarnel: finds the first error in the transcripts of TeX-family typesetting runs and restates it
+// as one report, file:line:message followed by the context lines the typesetter printed, ending
+// with status 1; an input without an error passes silently and the run ends with status 0. With
+// -c it prints each input's condensed log instead, with -! each input's lines as the typesetter
+// meant them, before it broke them at column 79.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "run.h"
+
+using namespace quarnel;
+
+static constexpr char bad_option_prefix[] = "error in option parameter ";
+static constexpr std::size_t bad_option_size = 64;
+// A rejected word is cut after the character that brings the message to this length.
+static constexpr std::size_t bad_option_cut = 60;
+
+[[noreturn]] static void bad_option(const char* word) {
+    char message[bad_option_size];
+    int len = std::snprintf(message, sizeof message, "%s", bad_option_prefix);
+    std::size_t n = len > 0 ? static_cast<std::size_t>(len) : 0;
+    for (const char* p = word; *p != '\0'; ++p) {
+        message[n++] = *p;
+        if (n == bad_option_cut) {
+            std::memcpy(message + n, "...", 3);
+            n += 3;
+            break;
+        }
+    }
+    message[n] = '\0';
+    _exit_bad_call(message);
+}
+
+// A directory opens for reading but yields no text, so it is skipped like a file that cannot be
+// opened rather than passed as an empty log.
+static std::FILE* open_input(const char* word) {
+    std::FILE* f = std::fopen(word, "r");
+    struct stat st {};
+    if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    if (f == nullptr) {
+        std::fprintf(stderr, "%s: cannot open file `%s'; file skipped\n", progname, word);
+        std::fflush(stderr);
+    }
+    return f;
+}
+
+int main(int argc, char** argv) {
+    set_progname(argc > 0 ? argv[0] : nullptr);
+    int i = 1;
+    while (i < argc && argv[i][0] == '-' && argv[i][1] != '\0') {
+        int used = options(argc - i, argv + i);
+        if (used <= 0) bad_option(argv[i]);
+        i += used < argc - i ? used : argc - i;
+    }
+    do {
+        const char* word = i < argc ? argv[i] : nullptr;
+        if (word == nullptr || std::strcmp(word, "-") == 0) {
+            process(stdin);
+        } else if (std::FILE* f = open_input(word)) {
+            process(f);
+            std::fclose(f);
+        }
+        ++i;
+    } while (i < argc);
+    end_run(0);
+}

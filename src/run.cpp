@@ -1,0 +1,124 @@
+// Command line and run control.
+#include "run.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "condense.h"
+#include "report.h"
+
+namespace quarnel {
+
+const char* Progname = "quarnel";
+const char* progname = "quarnel";
+unsigned char c_flag;
+unsigned char u_flag;
+
+using option_handler = int (*)(int position, unsigned char* flag);
+
+struct option_row {
+    char letter;
+    option_handler handler;
+    unsigned char* destination;
+};
+
+static const option_row option_table[] = {
+    {'c', option_flag, &c_flag},
+    {'!', option_flag, &u_flag},
+};
+
+static constexpr unsigned char flag_max = 255;
+
+// Standard output goes through one block so that unwrap mode does not pay a library call per
+// line; the first failed write is remembered for the exit status.
+static constexpr std::size_t out_size = 1 << 16;
+static char out_buf[out_size];
+static std::size_t out_len;
+static int out_errno;
+
+static void flush_out() {
+    if (out_len > 0 && std::fwrite(out_buf, 1, out_len, stdout) != out_len && out_errno == 0)
+        out_errno = errno != 0 ? errno : EIO;
+    out_len = 0;
+}
+
+void set_progname(const char* invocation_name) {
+    // Without an invocation name (argc 0, which some kernels turn into one empty word) the
+    // messages still need a name.
+    Progname = invocation_name != nullptr && *invocation_name != '\0' ? invocation_name : "quarnel";
+    progname = Progname;
+    for (const char* p = Progname; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\') progname = p + 1;
+}
+
+int option_flag(int position, unsigned char* flag) {
+    if (*flag < flag_max) ++*flag;
+    return position + 1;
+}
+
+int options(int /*argc*/, char* const* argv) {
+    const char* word = argv[0];
+    int position = 1;
+    while (word[position] != '\0') {
+        const option_row* row = nullptr;
+        for (const option_row& r : option_table)
+            if (r.letter == word[position]) row = &r;
+        if (row == nullptr) return 0;
+        position = row->handler(position, row->destination);
+    }
+    return 1;
+}
+
+void _exit_bad_call(const char* message) {
+    std::fprintf(stderr, "%s: %s\n", progname, message);
+    std::fprintf(stderr, "Call is: %s", progname);
+    std::fprintf(stderr, " %s", "[-c(ondensed log shown]");
+    std::fputs(" file ...\n", stderr);
+    std::fflush(stderr);
+    end_run(1);
+}
+
+void process(std::FILE* stream) {
+    if (u_flag != 0) {
+        while (get_line(stream) != 0) {
+            write_out(line, std::strlen(line));
+            write_out("\n", 1);
+        }
+        return;
+    }
+    condense_log(stream);
+    if (c_flag != 0) {
+        write_out(text, std::strlen(text));
+        write_out("\n", 1);
+        return;
+    }
+    analyse_log();
+    if (err_cnt > 0) end_run(1);
+}
+
+void write_out(const char* bytes, std::size_t n) {
+    if (n > out_size - out_len) {
+        flush_out();
+        if (n >= out_size) {
+            if (std::fwrite(bytes, 1, n, stdout) != n && out_errno == 0)
+                out_errno = errno != 0 ? errno : EIO;
+            return;
+        }
+    }
+    std::memcpy(out_buf + out_len, bytes, n);
+    out_len += n;
+}
+
+void end_run(int status) {
+    flush_out();
+    if (std::fflush(stdout) != 0 && out_errno == 0) out_errno = errno != 0 ? errno : EIO;
+    if (out_errno == 0 && std::ferror(stdout) != 0) out_errno = EIO;
+    if (out_errno != 0) {
+        std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(out_errno));
+        status = 1;
+    }
+    std::exit(status);
+}
+
+}  // namespace quarnel

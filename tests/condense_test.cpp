@@ -1,0 +1,82 @@
+// The condensed text built from in-memory streams.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "condense.h"
+#include "mem_stream.h"
+
+using quarnel::condense_log;
+using quarnel::text;
+using quarnel::text_size;
+
+static std::string condensed(const std::string& input) {
+    MemStream in(input);
+    condense_log(in.get());
+    return text;
+}
+
+struct CondenseRow {
+    std::string input;
+    std::string text;
+};
+
+TEST(CondenseLog, Table) {
+    const CondenseRow rows[] = {
+        {"", ""},
+        {"plain\nlines\n", "plain\nlines\n"},
+        {"(a(b)c)\n", "\n"},
+        {"(./doc.tex\ntext\n)\n", "\n"},
+        {"(./doc.tex (./a.sty)\nin doc\n", "(./doc.tex \nin doc\n"},
+        {"(outer\n(inner\n)\nafter inner\n", "(outer\n\nafter inner\n"},
+        {"! Undefined.\n(a)\n", "! Undefined.\n(a)\n"},
+        {"(f\n! Err (x) y.\n)\n", "(f\n! Err (x) y.\n)\n"},
+        {"before (g) \n! E\n", "before  \n! E\n"},
+        {"Overfull \\hbox (1pt too wide) in paragraph\nA\nB\n", "B\n"},
+        {"Underfull \\hbox (badness 10000)\nUnderfull \\hbox (badness 10000)\nA\nB\n", "B\n"},
+        {"Overfull \\vbox (1pt too high) detected\nA\n", "Overfull \\vbox  detected\nA\n"},
+        {"overfull \\Hbox\nA\n", "overfull \\Hbox\nA\n"},
+        {"! Bad full \\hbox\nA\n(a)\n", "(a)\n"},
+        {"! E\nOverfull \\hbox (2pt)\n [] \\OT1/cmr)\nkept\n", "! E\nkept\n"},
+        {"(a\n" + std::string(79, 'x') + "\n)rest\n", "rest\n"},
+        {"(a\r\nb\r\n)\r\n", "\n"},
+    };
+    for (const CondenseRow& row : rows) EXPECT_EQ(condensed(row.input), row.text) << "input: " << row.input;
+}
+
+TEST(CondenseLog, EachInputStartsEmpty) {
+    EXPECT_EQ(condensed("(open\nfirst\n"), "(open\nfirst\n");
+    EXPECT_EQ(condensed("second\n"), "second\n");
+}
+
+// 125 lines of 7999 characters and their newlines fill the text exactly.
+static std::string full_input(std::size_t extra) {
+    std::string input;
+    for (int i = 0; i < 125; ++i) input += std::string(7999, 'x') + "\n";
+    return input + std::string(extra, '\n');
+}
+
+TEST(CondenseLog, TextHoldsItsRoom) {
+    EXPECT_EQ(condensed(full_input(0)).size(), text_size);
+}
+
+TEST(CondenseLogDeathTest, OverflowEndsTheRun) {
+    EXPECT_EXIT(condensed(full_input(1)), testing::ExitedWithCode(1), "^Error: text buffer overflow\n$");
+}
+
+TEST(CondenseLogDeathTest, OverflowEvenWhenALaterCloseWouldShorten) {
+    EXPECT_EXIT(condensed("(" + full_input(0) + ")\n"), testing::ExitedWithCode(1),
+                "^Error: text buffer overflow\n$");
+}
+
+TEST(AddCharToText, ClosesOnlyBeforeTheError) {
+    MemStream in("(keep\n");
+    condense_log(in.get());
+    quarnel::add_char_to_text('x', 0);
+    quarnel::add_char_to_text(')', 1);
+    quarnel::add_char_to_text('(', 1);
+    quarnel::add_char_to_text('y', 0);
+    quarnel::add_char_to_text(')', 0);
+    quarnel::add_char_to_text('\0', 1);
+    EXPECT_STREQ(text, "(keep\nx)");
+}

@@ -1,0 +1,182 @@
+// The built binary run on words and standard input: exact output, errors and exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_binary.h"
+
+struct Row {
+    Row(int status_, std::vector<std::string> words_, std::string input_, std::string out_, std::string err_,
+        RunSetup setup_ = RunSetup())
+        : status(status_), words(std::move(words_)), input(std::move(input_)), out(std::move(out_)),
+          err(std::move(err_)), setup(std::move(setup_)) {}
+    int status;
+    std::vector<std::string> words;
+    std::string input;
+    std::string out;
+    std::string err;
+    RunSetup setup;
+};
+
+static std::string label(const Row& row) {
+    std::string s = "words:";
+    for (const std::string& w : row.words) s += " [" + w + "]";
+    return s + " input: [" + row.input + "]";
+}
+
+static void check(const Row& row) {
+    const RunResult r = run_quarnel(row.words, row.input, row.setup);
+    EXPECT_EQ(r.out, row.out) << label(row);
+    EXPECT_EQ(r.err, row.err) << label(row);
+    EXPECT_EQ(r.status, row.status) << label(row);
+}
+
+static std::string rep(std::size_t n, char c) { return std::string(n, c); }
+
+static const char usage[] = "Call is: quarnel [-c(ondensed log shown] file ...\n";
+
+static RunSetup named(const std::string& argv0) {
+    RunSetup s;
+    s.argv0 = argv0;
+    return s;
+}
+
+TEST(CommandLine, Table) {
+    const std::string x38 = "-x" + rep(38, 'y');
+    const std::string w34 = "-x" + rep(32, 'y');
+    const std::string w33 = "-x" + rep(31, 'y');
+    const Row rows[] = {
+        {0, {}, "plain\n", "", ""},
+        {0, {"-!"}, "a\nb\n", "a\nb\n", ""},
+        {0, {"-c"}, "(a)\nline\n", "\nline\n\n", ""},
+        {0, {"-c!"}, "(a)\n", "(a)\n", ""},
+        {0, {"-!c"}, "(a)\n", "(a)\n", ""},
+        {0, {"-cc"}, "(a)\n", "\n\n", ""},
+        {0, {"-c", "-!"}, "(a)\n", "(a)\n", ""},
+        {0, {"-" + rep(256, 'c')}, "(a)\n", "\n\n", ""},
+        {0, {"-" + rep(256, '!')}, "(a)\n", "(a)\n", ""},
+        {1, {"-c!x"}, "", "", "quarnel: error in option parameter -c!x\n" + std::string(usage)},
+        {1, {"--"}, "", "", "quarnel: error in option parameter --\n" + std::string(usage)},
+        {1, {"-C"}, "", "", "quarnel: error in option parameter -C\n" + std::string(usage)},
+        {1, {"-c", "-q", "a.log"}, "", "", "quarnel: error in option parameter -q\n" + std::string(usage)},
+        {1, {x38}, "", "", "quarnel: error in option parameter " + x38.substr(0, 34) + "...\n" + usage},
+        {1, {w34}, "", "", "quarnel: error in option parameter " + w34 + "...\n" + usage},
+        {1, {w33}, "", "", "quarnel: error in option parameter " + w33 + "\n" + usage},
+        {0, {"-" + rep(39, 'c')}, "", "\n", ""},
+        {1, {"-z"}, "", "", "quarnel.exe: error in option parameter -z\nCall is: quarnel.exe [-c(ondensed log shown] file ...\n",
+         named("C:\\tools\\quarnel.exe")},
+        {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("./bin/quarnel")},
+        {1, {"-z"}, "", "", "qn: error in option parameter -z\nCall is: qn [-c(ondensed log shown] file ...\n", named("qn")},
+        {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("")},
+    };
+    for (const Row& row : rows) check(row);
+}
+
+TEST(Inputs, Table) {
+    const Row rows[] = {
+        {0, {"-!", "a.log", "b.log"}, "", "(open.tex\nno error here\nsecond (x) file\n", ""},
+        {0, {"-!", "a.log", "-", "b.log"}, "in\n", "(open.tex\nno error here\nin\nsecond (x) file\n", ""},
+        {0, {"-!", "-", "-"}, "once\n", "once\n", ""},
+        {0, {"-!"}, "", "", ""},
+        {0, {"-!", "a.log", "-c"}, "", "(open.tex\nno error here\n", "quarnel: cannot open file `-c'; file skipped\n"},
+        {0, {"-!", "missing.log", "b.log"}, "", "second (x) file\n",
+         "quarnel: cannot open file `missing.log'; file skipped\n"},
+        {0, {"-!", ".", "b.log"}, "", "second (x) file\n", "quarnel: cannot open file `.'; file skipped\n"},
+        {0, {"missing.log"}, "", "", "quarnel: cannot open file `missing.log'; file skipped\n"},
+        {0, {"-!", "-"}, "x\r\ny\r\n", "x\ny\n", ""},
+        {0, {"-!", "-"}, "no newline", "no newline\n", ""},
+        {0, {"-!"}, rep(79, 'a') + "\n" + rep(79, 'b') + "\n  " + rep(8, 'c') + "\n",
+         rep(79, 'a') + rep(79, 'b') + " " + rep(8, 'c') + "\n", ""},
+        {1, {"err.log", "missing.log"}, "",
+         "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n", ""},
+    };
+    for (const Row& row : rows) check(row);
+}
+
+TEST(WriteFailure, Table) {
+    RunSetup full;
+    full.out = Stdout::full;
+    RunSetup closed;
+    closed.out = Stdout::closed;
+    const Row rows[] = {
+        {1, {"-!"}, "text\n", "", "quarnel: write error: No space left on device\n", full},
+        {1, {"-c"}, "text\n", "", "quarnel: write error: Bad file descriptor\n", closed},
+        {1, {}, "! E\nl.1 x\n", "", "quarnel: write error: No space left on device\n", full},
+        {0, {}, "no error\n", "", "", full},
+    };
+    for (const Row& row : rows) check(row);
+}
+
+TEST(Condensed, Table) {
+    std::string big;
+    for (int i = 0; i < 125; ++i) big += rep(7999, 'x') + "\n";
+    const Row rows[] = {
+        {0, {"-c"}, "", "\n", ""},
+        {0, {"-c"}, "(./doc.tex (./a.sty)\nbody\n! Undefined (x).\nl.3 \\foo\n",
+         "(./doc.tex \nbody\n! Undefined (x).\nl.3 \\foo\n\n", ""},
+        {0, {"-c"}, ")\nx\n", "Warning: unbalanced ) found\n\nx\n\n", ""},
+        {0, {"-c"}, "a)b)\n", "Warning: unbalanced ) found\nWarning: unbalanced ) found\n\n\n", ""},
+        {0, {"-c", "a.log", "b.log"}, "", "(open.tex\nno error here\n\nsecond  file\n\n", ""},
+        // A pdflatex log: the finished class and package files are cut out, the main file's group
+        // stays open, the overfull box warning and its box line are dropped.
+        {0, {"-c", "doc.log"}, "", read_file("doc.condensed"), ""},
+        {0, {"-c", "err.log"}, "",
+         "(./err.tex\n! Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\nl.12 x^\n" + rep(6, ' ') + "2\n\n", ""},
+        {0, {"-c"}, big, big + "\n", ""},
+        {1, {"-c"}, big + "y\n", "", "Error: text buffer overflow\n"},
+        {1, {}, big + "y\n", "", "Error: text buffer overflow\n"},
+        {1, {"-c"}, ")\n" + big + "y\n", "Warning: unbalanced ) found\n", "Error: text buffer overflow\n"},
+    };
+    for (const Row& row : rows) check(row);
+}
+
+TEST(Report, Table) {
+    const Row rows[] = {
+        // The example of a typical run: file, line number and three lines of context.
+        {1, {}, "(./doc.tex (./defs.tex)\n! Undefined control sequence.\nl.5 \\foo\n        bar\n?\n",
+         "./doc.tex:5: Undefined control sequence.\nl.5 \\foo\n       bar\n\n", ""},
+        {1, {"doc.log"}, "",
+         "./doc.tex:8: Undefined control sequence.\nl.8 Some text with an \\undefinedmacro\n" + rep(37, ' ') + "here.\n\n",
+         ""},
+        {0, {}, "(./doc.tex\nno error\n)\n", "", ""},
+        {0, {}, "", "", ""},
+        // Where the reference line stands decides how much of the message is shown.
+        {1, {}, "(d\n! E\nctx\nl.7 x\nafter\nmore\n", "d:7: E\nctx\nl.7 x\n\n", ""},
+        {1, {}, "(d\n! E\nc1\nc2\nl.9 x\nafter\n", "d:9: E\nc1\nc2\n\n", ""},
+        {1, {}, "(d\n! E\nc1\nc2\nc3\nl.9 x\n", "d:9: E\nc1\nc2\nc3\n", ""},
+        {1, {}, "(d\n! E\nc1\nc2\nc3\n", "d:<NO LINENUMBER>: E\nc1\nc2\n\n", ""},
+        {1, {}, "(d\n! E\n", "d:<NO LINENUMBER>: E\n\n", ""},
+        // Any line beginning with a lower-case l is the reference.
+        {1, {}, "(d\n! E\nlater text\nmore\n", "d:ter: E\nlater text\nmore\n\n", ""},
+        {1, {}, "(d\n! E\nl.\nnext\n", "d:: E\nl.\nnext\n\n", ""},
+        {1, {}, "(d\n! E\nl\nword here\n", "d:word: E\nl\nword here\n\n", ""},
+        {1, {}, "(d\n! E\nl\n", "d:: E\nl\n\n", ""},
+        {1, {}, "(d\n! E\nL.4 x\nl.5 y\n", "d:5: E\nL.4 x\nl.5 y\n\n", ""},
+        // The file name is the word after the last "(" at or before the message.
+        {1, {}, "( doc\n! E\nl.1 x\n", ":1: E\nl.1 x\n\n", ""},
+        {1, {}, "(\n! E\nl.1 x\n", ":1: E\nl.1 x\n\n", ""},
+        {1, {}, "(d\n!(inner x\nl.2 y\n", "inner:2:(inner x\nl.2 y\n\n", ""},
+        {1, {}, "(./main.tex (./ch1.tex\n! E\nl.3 z\n", "./ch1.tex:3: E\nl.3 z\n\n", ""},
+        {1, {}, "(./my\tdoc.tex\n! E\nl.3 z\n", "./my:3: E\nl.3 z\n\n", ""},
+        {1, {}, "(./d\xe9j\xe0\xa0x.tex\n! E\nl.3 z\n", "./d\xe9j\xe0\xa0x.tex:3: E\nl.3 z\n\n", ""},
+        {1, {}, "x\n! E (a\nl.1 q\n", "<NO FILENAME>:1: E (a\nl.1 q\n\n", ""},
+        // Only the first error is reported.
+        {1, {}, "(d\n! First.\nl.1 a\n! Second.\nl.2 b\n", "d:1: First.\nl.1 a\n! Second.\n\n", ""},
+        // A dropped error line still ends group removal; the later error names the last group.
+        {1, {}, "(d\n! Bad full \\hbox\nA\n(g1)\n(g2)x\n! Real.\nl.4 q\n", "g2)x:4: Real.\nl.4 q\n\n", ""},
+        // A group removal can bring a "!" to the start of a line.
+        {1, {}, "(d\n(x\n)! c\nl.1 y\n", "d:1: c\nl.1 y\n\n", ""},
+        // An error line at the start of the text is found.
+        {1, {}, "! E\nl.1 x\n", "<NO FILENAME>:1: E\nl.1 x\n\n", ""},
+        {1, {}, "(a)\n! E\nl.1 x\n", "<NO FILENAME>:1: E\nl.1 x\n\n", ""},
+        // Each input is analysed alone.
+        {1, {"a.log", "-"}, "! E\nl.3 x\n", "<NO FILENAME>:3: E\nl.3 x\n\n", ""},
+        {1, {"err.log", "missing.log"}, "", "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n", ""},
+        {1, {"a.log", "missing.log", "err.log", "b.log"}, "",
+         "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n",
+         "quarnel: cannot open file `missing.log'; file skipped\n"},
+    };
+    for (const Row& row : rows) check(row);
+}

@@ -1,0 +1,119 @@
+// Logical lines read from in-memory streams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "condense.h"
+#include "mem_stream.h"
+
+using quarnel::get_line;
+using quarnel::get_sub_line_at;
+using quarnel::line;
+
+static std::vector<std::string> logical_lines(const std::string& input) {
+    MemStream in(input);
+    std::vector<std::string> lines;
+    while (get_line(in.get()) != 0) lines.emplace_back(line);
+    return lines;
+}
+
+static std::string rep(std::size_t n, char c) { return std::string(n, c); }
+
+struct ReaderRow {
+    const char* label;
+    std::string input;
+    std::vector<std::string> lines;
+};
+
+TEST(GetLine, Table) {
+    const std::string a79 = rep(79, 'a');
+    const std::string b79 = rep(79, 'b');
+    const ReaderRow rows[] = {
+        {"empty input", "", {}},
+        {"one empty line", "\n", {""}},
+        {"plain lines", "abc\n\ndef\n", {"abc", "", "def"}},
+        {"last line without newline", "abc\ndef", {"abc", "def"}},
+        {"79 + 79 + 10 join", a79 + "\n" + b79 + "\n" + rep(10, 'c') + "\nz\n",
+         {a79 + b79 + rep(10, 'c'), "z"}},
+        {"79 as last line", a79 + "\n", {a79}},
+        {"79 as last line, no newline", a79, {a79}},
+        {"80 with two blanks counts 79", "  " + rep(78, 'x') + "\ntail\n", {" " + rep(78, 'x') + "tail"}},
+        {"three blanks become two", "   x\n", {"  x"}},
+        {"continuation of 80 with two blanks continues",
+         a79 + "\n  " + rep(78, 'b') + "\nc\nd\n", {a79 + " " + rep(78, 'b') + "c", "d"}},
+        {"continuation of 79 with two blanks ends",
+         a79 + "\n  " + rep(77, 'b') + "\nc\n", {a79 + " " + rep(77, 'b'), "c"}},
+        {"79 starting with ( is not continued", "(" + rep(78, 'a') + "\nnext\n", {"(" + rep(78, 'a'), "next"}},
+        {"( in a continuation piece does not stop it", a79 + "\n(" + rep(78, 'b') + "\nc\n",
+         {a79 + "(" + rep(78, 'b') + "c"}},
+        {"79 then empty line", a79 + "\n\nnext\n", {a79, "next"}},
+        {"line of 12000 is cut at 9999", rep(12000, 'x') + "\n", {rep(9999, 'x'), rep(2001, 'x')}},
+        {"cut line with two blanks", "  " + rep(11998, 'x') + "\n", {" " + rep(9997, 'x'), rep(2001, 'x')}},
+        {"rest of a cut line of 79 is continued", rep(9999 + 79, 'x') + "\nX\n", {rep(9999, 'x'), rep(79, 'x') + "X"}},
+        {"line of exactly 9999", rep(9999, 'x') + "\nn\n", {rep(9999, 'x'), "", "n"}},
+        {"line of 9998", rep(9998, 'x') + "\nn\n", {rep(9998, 'x'), "n"}},
+        {"zero byte ends the text", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+        {"zero byte at column 80 of a piece", a79 + std::string("\0zz\n", 4) + "b\n", {a79 + "b"}},
+        {"CR LF line ends", "ab\r\ncd\r\n", {"ab", "cd"}},
+        {"lone CR stays", "a\rb\n", {"a\rb"}},
+        {"only one line end removed", "ab\r\r\n", {"ab\r"}},
+        {"CR at the end of input", "ab\r", {"ab"}},
+        {"CR LF counts as one for the width", a79 + "\r\nb\r\n", {a79 + "b"}},
+        {"CR LF counts as one for the room", rep(9998, 'x') + "\r\nn\r\n", {rep(9998, 'x'), "n"}},
+        {"LF after a full room of CR LF input", rep(9999, 'x') + "\r\nn\n", {rep(9999, 'x'), "", "n"}},
+        {"lone CR ends a piece of 80", a79 + "\r" + std::string("\0\n", 2) + "n\n", {a79 + "n"}},
+        {"empty piece after a CR removes the CR", rep(78, 'a') + "\r\r\n" + std::string("\0\n", 2) + "n\n",
+         {rep(78, 'a'), "n"}},
+    };
+    for (const ReaderRow& row : rows) EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
+}
+
+// The join stops inside the buffer: 126 pieces fill 9954 bytes and the 127th has room for 45.
+TEST(GetLine, JoinStopsAtLastOffset) {
+    std::string input;
+    for (int i = 0; i < 200; ++i) input += rep(79, static_cast<char>('a' + i % 26)) + "\n";
+    const std::vector<std::string> got = logical_lines(input);
+    ASSERT_EQ(got.size(), 3U);
+    std::string first;
+    for (int i = 0; i < 126; ++i) first += rep(79, static_cast<char>('a' + i % 26));
+    first += rep(45, static_cast<char>('a' + 126 % 26));
+    EXPECT_EQ(got[0], first);
+    EXPECT_EQ(got[1], rep(34, static_cast<char>('a' + 126 % 26)));
+    EXPECT_EQ(got[2].size(), 73U * 79U);
+}
+
+// A CR LF pair is one line end wherever the stream's reads happen to split it.
+TEST(GetLine, CrLfAcrossReads) {
+    for (std::size_t at = (1U << 16) - 3; at <= (1U << 16) + 3; ++at) {
+        std::string input;
+        std::vector<std::string> expected;
+        while (input.size() + 5002 < at) {
+            input += rep(5000, 'y') + "\r\n";
+            expected.push_back(rep(5000, 'y'));
+        }
+        const std::size_t last = at - input.size();
+        input += rep(last, 'z') + "\r\nend\r\n";
+        expected.push_back(rep(last, 'z'));
+        expected.emplace_back("end");
+        EXPECT_EQ(logical_lines(input), expected) << "CR at offset " << at;
+    }
+}
+
+TEST(GetSubLineAt, NullAtEndOfInputAndLineUnchanged) {
+    MemStream in("x\n");
+    ASSERT_EQ(get_sub_line_at(0, in.get()), line);
+    EXPECT_STREQ(line, "x");
+    EXPECT_EQ(get_sub_line_at(0, in.get()), nullptr);
+    EXPECT_STREQ(line, "x");
+}
+
+TEST(GetSubLineAt, ReadsAtOffsetWithShrunkRoom) {
+    MemStream in(rep(100, 'q') + "\n");
+    line[0] = 'A';
+    line[1] = '\0';
+    ASSERT_NE(get_sub_line_at(9954, in.get()), nullptr);
+    EXPECT_EQ(std::string(line + 9954), rep(45, 'q'));
+    ASSERT_NE(get_sub_line_at(0, in.get()), nullptr);
+    EXPECT_EQ(std::string(line), rep(55, 'q'));
+}
