@@ -1,6 +1,7 @@
 // The built binary run on words and standard input: exact output, errors and exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,4 +180,35 @@ TEST(Report, Table) {
          "quarnel: cannot open file `missing.log'; file skipped\n"},
     };
     for (const Row& row : rows) check(row);
+}
+
+// Every log of the corpus, written by real engines, in every mode against its expected output. A
+// case's "planted" file names where its error was put; unless a "limit" file says why the rules
+// name another place, the report must name that file and line.
+TEST(Corpus, EveryLogInEveryMode) {
+    namespace fs = std::filesystem;
+    int logs = 0;
+    for (const fs::directory_entry& dir : fs::directory_iterator("../corpus")) {
+        if (!dir.is_directory()) continue;
+        std::string planted = read_file((dir.path() / "planted").string());
+        planted = planted.substr(0, planted.find('\n'));
+        const bool limit = fs::exists(dir.path() / "limit");
+        for (const fs::directory_entry& f : fs::directory_iterator(dir.path())) {
+            if (f.path().extension() != ".log") continue;
+            ++logs;
+            const std::string log = f.path().string();
+            const std::string base = (f.path().parent_path() / f.path().stem()).string();
+            const std::string report = read_file(base + ".report");
+            check({report.empty() ? 0 : 1, {log}, "", report, ""});
+            check({0, {"-c", log}, "", read_file(base + ".condensed"), ""});
+            check({0, {"-!", log}, "", read_file(base + ".unwrap"), ""});
+            if (!limit) {
+                if (planted.empty())
+                    EXPECT_EQ(report, "") << log;
+                else
+                    EXPECT_EQ(report.compare(0, planted.size() + 1, planted + ":"), 0) << log << ": " << report;
+            }
+        }
+    }
+    EXPECT_GT(logs, 0) << "no corpus logs found";
 }
