@@ -1,7 +1,12 @@
 // Log reading and condensing.
 #include "condense.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "run.h"
 
@@ -23,27 +28,112 @@ static std::size_t text_ptr;
 // turned into one LF before a line's room is counted, as text mode does on the platforms that
 // have one; a CR that ends a block waits for the next block to show whether a LF follows.
 static constexpr std::size_t block_size = 1 << 16;
-static char block[block_size];
+// One byte more than a read fills, so that the two bytes at a line start can always be loaded.
+static char block[block_size + 1];
 static std::size_t block_pos;
 static std::size_t block_end;
+// The offset of the block's next zero byte at or after block_pos, block_end when it has none.
+static std::size_t block_zero;
 static std::FILE* block_stream;
 static bool held_cr;
 
-// Turns every CR LF pair in buf[0..n) into LF in place and returns the new length.
-static std::size_t pair_line_ends(char* buf, std::size_t n) {
-    const void* first = std::memchr(buf, '\r', n);
-    if (first == nullptr) return n;
-    std::size_t w = static_cast<const char*>(first) - buf;
-    std::size_t r = w;
-    while (r < n) {
-        if (buf[r] == '\r' && r + 1 < n && buf[r + 1] == '\n') ++r;
-        const void* next = std::memchr(buf + r + 1, '\r', n - r - 1);
-        std::size_t stop = next != nullptr ? static_cast<const char*>(next) - buf : n;
-        std::memmove(buf + w, buf + r, stop - r);
-        w += stop - r;
-        r = stop;
+// One bit for each byte of the block that is a LF, so that finding the end of a short line costs
+// a few instructions rather than a library call; the same for the bytes that the condenser looks
+// for inside runs of lines: ")" closes a group, and a backslash may start the "\hbox" of a box
+// warning.
+static constexpr std::size_t word_bits = 64;
+static constexpr std::size_t block_words = block_size / word_bits;
+static std::uint64_t lf_bits[block_words];
+static std::uint64_t close_bits[block_words];
+static std::uint64_t backslash_bits[block_words];
+static std::uint64_t cr_bits[block_words];
+
+// Sets the bits of one 64-byte word of the block in each of the n arrays, one array for each
+// byte value wanted.
+template <std::size_t n>
+static void mark_word(std::size_t w, std::uint64_t* const (&bits)[n], const char (&wanted)[n]) {
+    const char* p = block + w * word_bits;
+    std::uint64_t words[n] = {};
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < word_bits; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        for (std::size_t k = 0; k < n; ++k) {
+            const __m128i eq = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted[k]));
+            words[k] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << i;
+        }
     }
-    return w;
+#else
+    for (std::size_t i = 0; i < word_bits; ++i)
+        for (std::size_t k = 0; k < n; ++k) words[k] |= static_cast<std::uint64_t>(p[i] == wanted[k]) << i;
+#endif
+    for (std::size_t k = 0; k < n; ++k) bits[k][w] = words[k];
+}
+
+// Sets the bits of every array for block[0..len); bytes past len are left over from earlier
+// reads and get no bits.
+template <std::size_t n>
+static void mark_bytes(std::size_t len, std::uint64_t* const (&bits)[n], const char (&wanted)[n]) {
+    const std::size_t words = (len + word_bits - 1) / word_bits;
+    for (std::size_t w = 0; w < words; ++w) mark_word(w, bits, wanted);
+    if (len % word_bits != 0)
+        for (std::size_t k = 0; k < n; ++k) bits[k][words - 1] &= (std::uint64_t{1} << (len % word_bits)) - 1;
+}
+
+static void mark_block(std::size_t len) {
+    static std::uint64_t* const bits[] = {lf_bits, close_bits, backslash_bits};
+    static const char wanted[] = {'\n', ')', '\\'};
+    mark_bytes(len, bits, wanted);
+}
+
+// The offset of the first set bit of bits in [from, limit), or limit when there is none.
+static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
+    if (from >= limit) return limit;
+    std::size_t w = from / word_bits;
+    const std::size_t last = (limit - 1) / word_bits;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % word_bits));
+    while (word == 0) {
+        if (++w > last) return limit;
+        word = bits[w];
+    }
+    const std::size_t at = w * word_bits + static_cast<std::size_t>(__builtin_ctzll(word));
+    return at < limit ? at : limit;
+}
+
+// Turns every CR LF pair in block[0..n) into LF in place, marks the block, and returns the new
+// length.
+static std::size_t pair_line_ends(std::size_t n) {
+    if (std::memchr(block, '\r', n) == nullptr) {
+        mark_block(n);
+        return n;
+    }
+    static std::uint64_t* const bits[] = {lf_bits, cr_bits};
+    static const char wanted[] = {'\n', '\r'};
+    mark_bytes(n, bits, wanted);
+    const std::size_t words = (n + word_bits - 1) / word_bits;
+    std::size_t w = 0;  // where the kept bytes go
+    std::size_t r = 0;  // the first byte not yet kept
+    for (std::size_t k = 0; k < words; ++k) {
+        const std::uint64_t lf_next_word = k + 1 < words ? lf_bits[k + 1] << (word_bits - 1) : 0;
+        std::uint64_t pairs = cr_bits[k] & ((lf_bits[k] >> 1) | lf_next_word);
+        while (pairs != 0) {
+            const std::size_t cr = k * word_bits + static_cast<std::size_t>(__builtin_ctzll(pairs));
+            pairs &= pairs - 1;
+            if (w != r) std::memmove(block + w, block + r, cr - r);
+            w += cr - r;
+            r = cr + 1;
+        }
+    }
+    if (w != r) {
+        std::memmove(block + w, block + r, n - r);
+        n = w + (n - r);
+    }
+    mark_block(n);
+    return n;
+}
+
+static std::size_t find_zero(std::size_t from) {
+    const void* z = std::memchr(block + from, '\0', block_end - from);
+    return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : block_end;
 }
 
 // Reads the next bytes of stream into the block; false at the end of the input.
@@ -55,24 +145,36 @@ static bool refill(std::FILE* stream) {
             start = 1;
             held_cr = false;
         }
-        std::size_t got = std::fread(block + start, 1, block_size - start, stream);
+        const std::size_t got = std::fread(block + start, 1, block_size - start, stream);
         std::size_t n = start + got;
         if (got == 0 && n == 0) {
             block_stream = nullptr;
             return false;
         }
         if (got != 0) {
-            n = pair_line_ends(block, n);
+            n = pair_line_ends(n);
             if (block[n - 1] == '\r') {
                 held_cr = true;
                 --n;
             }
+        } else {
+            mark_block(n);
         }
         if (n > 0) {
             block_pos = 0;
             block_end = n;
+            block_zero = find_zero(0);
             return true;
         }
+    }
+}
+
+// Makes the block belong to stream; bytes left over from another stream are dropped.
+static void bind_stream(std::FILE* stream) {
+    if (stream != block_stream) {
+        block_pos = block_end = block_zero = 0;
+        held_cr = false;
+        block_stream = stream;
     }
 }
 
@@ -80,29 +182,30 @@ static bool refill(std::FILE* stream) {
 // full, removes one trailing line end from the string, and returns the string's length counted
 // from offset 0, or -1 at the end of the input. A zero byte ends the line's text there.
 static long read_piece(long pos, std::FILE* stream) {
-    if (stream != block_stream) {
-        block_pos = block_end = 0;
-        held_cr = false;
-        block_stream = stream;
-    }
+    bind_stream(stream);
     const std::size_t room = line_size - static_cast<std::size_t>(pos) - 1;
     char* dest = line + pos;
     std::size_t n = 0;
+    // The length of the text before the line's first zero byte, once one is met.
+    std::size_t text_len = room;
     while (n < room) {
         if (block_pos == block_end && !refill(stream)) break;
         std::size_t avail = block_end - block_pos;
         if (avail > room - n) avail = room - n;
         const char* src = block + block_pos;
         const void* lf = std::memchr(src, '\n', avail);
-        std::size_t take = lf != nullptr ? static_cast<const char*>(lf) - src + 1 : avail;
+        const std::size_t take = lf != nullptr ? static_cast<const char*>(lf) - src + 1 : avail;
+        if (block_zero < block_pos + take) {
+            if (text_len == room) text_len = n + (block_zero - block_pos);
+            block_zero = find_zero(block_pos + take);
+        }
         std::memcpy(dest + n, src, take);
         n += take;
         block_pos += take;
         if (lf != nullptr) break;
     }
     if (n == 0) return -1;
-    const void* zero = std::memchr(dest, '\0', n);
-    long len = pos + (zero != nullptr ? static_cast<const char*>(zero) - dest : static_cast<long>(n));
+    long len = pos + static_cast<long>(text_len < n ? text_len : n);
     line[len] = '\0';
     if (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
     return len;
@@ -128,7 +231,7 @@ int get_line(std::FILE* stream) {
     line_ptr = 0;
     while (len - line_ptr == wrap_width && line[0] != '(') {
         line_ptr += wrap_width;
-        long piece = read_piece(line_ptr, stream);
+        const long piece = read_piece(line_ptr, stream);
         if (piece < 0) break;
         len = drop_blank(line_ptr, piece);
     }
@@ -166,9 +269,10 @@ void add_char_to_text(char c, int error_seen) {
         append(&c, 1);
 }
 
-void add_line_to_text(int error_seen) {
-    const char* p = line;
-    const char* end = line + std::strlen(line);
+// Appends n characters of the text that a line contributes, closing a group at each ")" unless
+// an error line has been seen.
+static void add_chars(const char* p, std::size_t n, int error_seen) {
+    const char* end = p + n;
     if (error_seen == 0) {
         const void* close;
         while ((close = std::memchr(p, ')', end - p)) != nullptr) {
@@ -178,22 +282,184 @@ void add_line_to_text(int error_seen) {
         }
     }
     append(p, end - p);
+}
+
+void add_line_to_text(int error_seen) {
+    add_chars(line, std::strlen(line), error_seen);
     append("\n", 1);
 }
 
+// Whether s[0..n) mentions a horizontal box warning. Backslashes are rarer in a log than the
+// letters of the phrase, so the search steps from one backslash to the next.
+static bool has_box_warning(const char* s, std::size_t n) {
+    constexpr std::size_t lead = 5;  // "full " before the backslash
+    constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
+    if (n < lead + tail) return false;
+    const char* p = s + lead;
+    const char* last = s + n - tail;
+    while (p <= last && (p = static_cast<const char*>(std::memchr(p, '\\', last - p + 1))) != nullptr) {
+        if (std::memcmp(p - lead, box_warning, sizeof box_warning - 1) == 0) return true;
+        ++p;
+    }
+    return false;
+}
+
+// Most physical lines are logical lines as they stand: they end with a LF inside the block, are
+// not 79 long, fit the line's room, hold no zero byte and do not begin with two blanks. Such
+// plain lines are taken from the block where they lie, a run of them at once; every other line
+// goes through get_line. Whether the line from pos to the LF at lf is not plain:
+static bool not_plain(std::size_t pos, std::size_t lf) {
+    constexpr std::uint16_t two_blanks = 0x2020;
+    const std::size_t len = lf - pos;
+    std::uint16_t first_two;
+    std::memcpy(&first_two, block + pos, sizeof first_two);
+    // One test for all the rare cases keeps the loop free of branches that the data decide.
+    return (len == static_cast<std::size_t>(wrap_width)) | (len >= line_size - 1) | (block_zero < lf) |
+           (first_two == two_blanks);
+}
+
+// The length of the line at block_pos when it is plain, else -1.
+static long plain_line() {
+    const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
+    if (lf == block_end || not_plain(block_pos, lf)) return -1;
+    return static_cast<long>(lf - block_pos);
+}
+
+// Moves block_pos past the plain lines that follow it, walking the LF bits. With error_seen
+// given and still 0, a line beginning with "!" sets it when it is the first line of the run and
+// ends the run before it otherwise, so that one run is condensed under one flag.
+static void pass_plain_lines(int* error_seen) {
+    const std::size_t start = block_pos;
+    std::size_t pos = start;
+    bool check_error = error_seen != nullptr && *error_seen == 0;
+    const std::size_t words = (block_end + word_bits - 1) / word_bits;
+    std::size_t w = pos / word_bits;
+    std::uint64_t bits = w < words ? lf_bits[w] & (~std::uint64_t{0} << (pos % word_bits)) : 0;
+    for (;;) {
+        while (bits == 0) {
+            if (++w >= words) {
+                block_pos = pos;
+                return;
+            }
+            bits = lf_bits[w];
+        }
+        const std::size_t lf = w * word_bits + static_cast<std::size_t>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        const bool odd = not_plain(pos, lf);
+        if (odd | (check_error & (block[pos] == '!'))) {
+            if (odd || pos != start) break;
+            *error_seen = 1;
+            check_error = false;
+        }
+        pos = lf + 1;
+    }
+    block_pos = pos;
+}
+
+// The condenser's state for the input being read.
+static int error_seen;
+static int skip;
+
+// Handles one logical line of len characters.
+static void condense_line(const char* p, std::size_t len) {
+    if (has_box_warning(p, len)) skip = 2;
+    if (len > 0 && p[0] == '!') error_seen = 1;
+    if (skip == 0) {
+        add_chars(p, len, error_seen);
+        append("\n", 1);
+    } else {
+        --skip;
+    }
+}
+
+// The offset of the first box warning in block[from..to), or to; found from the backslash bits.
+static std::size_t block_box_warning(std::size_t from, std::size_t to) {
+    constexpr std::size_t lead = 5;  // "full " before the backslash
+    constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
+    if (to - from < lead + tail) return to;
+    const std::size_t last = to - tail + 1;
+    for (std::size_t p = from + lead; (p = next_bit(backslash_bits, p, last)) < last; ++p)
+        if (std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0) return p - lead;
+    return to;
+}
+
+// Appends block[from..to), closing a group at each ")" found from the bits unless an error line
+// has been seen.
+static void block_add_chars(std::size_t from, std::size_t to) {
+    if (error_seen == 0) {
+        std::size_t close;
+        while ((close = next_bit(close_bits, from, to)) < to) {
+            append(block + from, close - from);
+            close_group();
+            from = close + 1;
+        }
+    }
+    append(block + from, to - from);
+}
+
+// Condenses the plain lines block[from..to), each with its LF, none of them an error line but
+// perhaps the first. A box warning ends the run there; its line and the ones it drops go one by
+// one, and block_pos goes back to the line after the last of them.
+static void condense_run(std::size_t from, std::size_t to) {
+    const std::size_t at = block_box_warning(from, to);
+    if (at == to) {
+        block_add_chars(from, to);
+        return;
+    }
+    const void* lf = memrchr(block + from, '\n', at - from);
+    const std::size_t box_line = lf != nullptr ? static_cast<const char*>(lf) + 1 - block : from;
+    block_add_chars(from, box_line);
+    block_pos = box_line;
+    do {
+        const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;
+        condense_line(block + block_pos, len);
+        block_pos += len + 1;
+    } while (skip > 0 && block_pos < to);
+}
+
 void condense_log(std::FILE* stream) {
+    bind_stream(stream);
     text_ptr = 0;
-    int error_seen = 0;
-    int skip = 0;
-    while (get_line(stream) != 0) {
-        if (memmem(line, line_ptr, box_warning, sizeof box_warning - 1) != nullptr) skip = 2;
-        if (line[0] == '!') error_seen = 1;
-        if (skip == 0)
-            add_line_to_text(error_seen);
-        else
-            --skip;
+    error_seen = 0;
+    skip = 0;
+    for (;;) {
+        const std::size_t from = block_pos;
+        if (skip == 0) {
+            pass_plain_lines(&error_seen);
+            if (block_pos > from) {
+                condense_run(from, block_pos);
+                continue;
+            }
+        } else {
+            // Lines dropped after a box warning go one at a time.
+            const long len = plain_line();
+            if (len >= 0) {
+                condense_line(block + from, static_cast<std::size_t>(len));
+                block_pos = from + static_cast<std::size_t>(len) + 1;
+                continue;
+            }
+        }
+        if (get_line(stream) == 0) break;
+        condense_line(line, static_cast<std::size_t>(line_ptr));
     }
     text[text_ptr] = '\0';
+}
+
+void unwrap_log(std::FILE* stream) {
+    bind_stream(stream);
+    for (;;) {
+        const std::size_t from = block_pos;
+        pass_plain_lines(nullptr);
+        if (block_pos > from) {
+            write_out(block + from, block_pos - from);
+            continue;
+        }
+        if (get_line(stream) == 0) break;
+        // The terminator's place takes the newline so that the line goes out in one piece.
+        line[line_ptr] = '\n';
+        write_out(line, static_cast<std::size_t>(line_ptr) + 1);
+        line[line_ptr] = '\0';
+    }
 }
 
 }  // namespace quarnel

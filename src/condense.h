@@ -24,6 +24,9 @@ char* get_sub_line_at(int pos, std::FILE* stream);
 // column 79; returns 1, or 0 at the end of the input.
 int get_line(std::FILE* stream);
 
+// Writes every logical line of stream to standard output, each followed by a newline.
+void unwrap_log(std::FILE* stream);
+
 // Reads all of stream and leaves its condensed text in text.
 void condense_log(std::FILE* stream);
 

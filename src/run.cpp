@@ -81,10 +81,7 @@ void _exit_bad_call(const char* message) {
 
 void process(std::FILE* stream) {
     if (u_flag != 0) {
-        while (get_line(stream) != 0) {
-            write_out(line, std::strlen(line));
-            write_out("\n", 1);
-        }
+        unwrap_log(stream);
         return;
     }
     condense_log(stream);

@@ -1,0 +1,108 @@
+// The condenser and the unwrapper take most lines straight from the read block; the reference
+// here builds the same results one logical line at a time through get_line, on generated logs
+// full of the cases that leave that fast path: 79-column pieces, two leading blanks, zero bytes,
+// CR LF pairs, overlong lines, error lines, box warnings and groups, across block boundaries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "condense.h"
+#include "mem_stream.h"
+#include "run.h"
+#include "run_binary.h"
+
+using quarnel::line;
+using quarnel::text;
+
+static std::string generated_log(std::mt19937& rng) {
+    static const char* const fragments[] = {
+        "(./file.tex", "(", ")", ") ", "text", "Overfull \\hbox (1pt too wide) in (par", "full \\hbox",
+        "Underfull \\vbox", "! Undefined control sequence.", "!", "l.5 \\foo", " []", "  two blanks",
+        "   three", "\\OT1/cmr/m/n/10 (x", "a\\b", "full \\hb", "\r", "\\",
+    };
+    std::uniform_int_distribution<int> pick(0, 99);
+    // Enough open groups that no ")" below empties the text.
+    std::string log = std::string(40, '(') + "\n";
+    const int lines = pick(rng) < 10 ? 3000 : 1 + pick(rng) % 60;
+    for (int i = 0; i < lines; ++i) {
+        std::string l;
+        const int kind = pick(rng);
+        if (kind < 15) {
+            l = std::string(78 + pick(rng) % 3, 'a' + static_cast<char>(pick(rng) % 26));
+        } else if (kind < 17) {
+            l = std::string(9990 + pick(rng) % 20, 'w');
+        } else if (kind < 19) {
+            l = std::string(pick(rng) % 10, 'z') + '\0' + "hidden";
+        } else {
+            const int parts = 1 + pick(rng) % 4;
+            for (int k = 0; k < parts; ++k) l += fragments[pick(rng) % (sizeof fragments / sizeof *fragments)];
+        }
+        if (pick(rng) < 40 && (l.find(')') != std::string::npos)) l.erase(l.find(')'), 1);
+        log += l;
+        log += pick(rng) < 20 ? "\r\n" : "\n";
+    }
+    if (pick(rng) < 20) log.pop_back();
+    return log;
+}
+
+// The condensed text built one logical line at a time, from an empty text.
+static std::string reference_text(const std::string& log) {
+    MemStream none("");
+    quarnel::condense_log(none.get());
+    MemStream in(log);
+    int error_seen = 0;
+    int skip = 0;
+    while (quarnel::get_line(in.get()) != 0) {
+        if (std::string(line).find("full \\hbox") != std::string::npos) skip = 2;
+        if (line[0] == '!') error_seen = 1;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        quarnel::add_line_to_text(error_seen);
+    }
+    // The text ends where the zero is appended.
+    quarnel::add_char_to_text('\0', 1);
+    return text;
+}
+
+TEST(FastPath, CondensedTextMatchesLineByLine) {
+    std::mt19937 rng(20261222);
+    for (int i = 0; i < 400; ++i) {
+        const std::string log = generated_log(rng);
+        MemStream in(log);
+        quarnel::condense_log(in.get());
+        const std::string fast = text;
+        EXPECT_EQ(fast, reference_text(log)) << "log " << i << ": [" << log.substr(0, 300) << "]";
+    }
+}
+
+TEST(FastPathDeathTest, UnwrappedLinesMatchLineByLine) {
+    std::mt19937 rng(1222);
+    std::vector<std::string> logs;
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        logs.push_back(generated_log(rng));
+        MemStream in(logs.back());
+        while (quarnel::get_line(in.get()) != 0) expected += std::string(line) + "\n";
+    }
+    const std::string out = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
+                            "/quarnel-unwrap-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    EXPECT_EXIT(
+        {
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::abort();
+            for (const std::string& log : logs) {
+                MemStream in(log);
+                quarnel::unwrap_log(in.get());
+            }
+            quarnel::end_run(0);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string got = read_file(out);
+    std::remove(out.c_str());
+    EXPECT_TRUE(got == expected) << "unwrapped output differs from the line-by-line reference";
+}
