@@ -36,6 +36,8 @@ static std::size_t block_end;
 static std::size_t block_zero;
 static std::FILE* block_stream;
 static bool held_cr;
+// Counts the blocks read, so that what was found in one block is not taken for the next.
+static std::size_t blocks_read;
 
 // One bit for each byte of the block that is a LF, so that finding the end of a short line costs
 // a few instructions rather than a library call; the same for the bytes that the condenser looks
@@ -43,10 +45,13 @@ static bool held_cr;
 // warning.
 static constexpr std::size_t word_bits = 64;
 static constexpr std::size_t block_words = block_size / word_bits;
-static std::uint64_t lf_bits[block_words];
-static std::uint64_t close_bits[block_words];
-static std::uint64_t backslash_bits[block_words];
-static std::uint64_t cr_bits[block_words];
+// Two words more than the block fills, always zero, for the look-ahead of the line scanner.
+static constexpr std::size_t bit_words = block_words + 2;
+static std::uint64_t lf_bits[bit_words];
+static std::uint64_t close_bits[bit_words];
+static std::uint64_t backslash_bits[bit_words];
+static std::uint64_t blank_bits[bit_words];
+static std::uint64_t cr_bits[bit_words];
 
 // Sets the bits of one 64-byte word of the block in each of the n arrays, one array for each
 // byte value wanted.
@@ -77,11 +82,13 @@ static void mark_bytes(std::size_t len, std::uint64_t* const (&bits)[n], const c
     for (std::size_t w = 0; w < words; ++w) mark_word(w, bits, wanted);
     if (len % word_bits != 0)
         for (std::size_t k = 0; k < n; ++k) bits[k][words - 1] &= (std::uint64_t{1} << (len % word_bits)) - 1;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t w = words; w < bit_words; ++w) bits[k][w] = 0;
 }
 
 static void mark_block(std::size_t len) {
-    static std::uint64_t* const bits[] = {lf_bits, close_bits, backslash_bits};
-    static const char wanted[] = {'\n', ')', '\\'};
+    static std::uint64_t* const bits[] = {lf_bits, close_bits, backslash_bits, blank_bits};
+    static const char wanted[] = {'\n', ')', '\\', ' '};
     mark_bytes(len, bits, wanted);
 }
 
@@ -164,6 +171,7 @@ static bool refill(std::FILE* stream) {
             block_pos = 0;
             block_end = n;
             block_zero = find_zero(0);
+            ++blocks_read;
             return true;
         }
     }
@@ -325,35 +333,106 @@ static long plain_line() {
     return static_cast<long>(lf - block_pos);
 }
 
-// Moves block_pos past the plain lines that follow it, walking the LF bits. With error_seen
-// given and still 0, a line beginning with "!" sets it when it is the first line of the run and
-// ends the run before it otherwise, so that one run is condensed under one flag.
+// Where the scanner must stop in the current block: before the line that holds the next zero
+// byte, and before the first line that begins with "!". Both are found once and kept until
+// the block or its next zero byte changes.
+static constexpr std::size_t none = static_cast<std::size_t>(-1);
+static std::size_t zero_block = none;
+static std::size_t zero_for;
+static std::size_t zero_line;
+static std::size_t bang_block = none;
+static std::size_t bang_from;
+static std::size_t bang_line;
+
+// The start of the line at or after from that holds the zero byte at block_zero.
+static std::size_t zero_line_start(std::size_t from) {
+    if (block_zero >= block_end) return block_end;
+    if (zero_block != blocks_read || zero_for != block_zero) {
+        zero_block = blocks_read;
+        zero_for = block_zero;
+        const void* lf = memrchr(block, '\n', block_zero);
+        zero_line = lf != nullptr ? static_cast<const char*>(lf) + 1 - block : 0;
+    }
+    return zero_line > from ? zero_line : from;
+}
+
+// The start of the first line at or after from that begins with "!", or block_end.
+static std::size_t bang_line_start(std::size_t from) {
+    if (bang_block == blocks_read && bang_from <= from && from <= bang_line) return bang_line;
+    bang_block = blocks_read;
+    bang_from = from;
+    std::size_t p = from;
+    for (;;) {
+        const void* bang = std::memchr(block + p, '!', block_end - p);
+        if (bang == nullptr) {
+            p = block_end;
+            break;
+        }
+        p = static_cast<const char*>(bang) - block;
+        if (p == from || block[p - 1] == '\n') break;
+        ++p;
+    }
+    bang_line = p;
+    return p;
+}
+
+// A line of more than 9998 characters leaves this many bytes at least without a LF; a shorter one
+// may too, and then goes through get_line like the long one.
+static constexpr std::size_t long_line_gap = line_size - 2 * word_bits;
+
+// Moves block_pos past the plain lines that follow it. The LF and blank bits of a word show at
+// once which lines start in it with two blanks, and which may be 79 long; only those are looked
+// at one by one. With error_seen given and still 0, a line beginning with "!" sets it when it is
+// the first line of the run and ends the run before it otherwise, so that one run is condensed
+// under one flag.
 static void pass_plain_lines(int* error_seen) {
     const std::size_t start = block_pos;
-    std::size_t pos = start;
-    bool check_error = error_seen != nullptr && *error_seen == 0;
+    std::size_t limit = zero_line_start(start);
+    if (error_seen != nullptr && *error_seen == 0) {
+        const std::size_t bang = bang_line_start(start);
+        if (bang == start && bang < limit) {
+            *error_seen = 1;
+        } else if (bang < limit) {
+            limit = bang;
+        }
+    }
     const std::size_t words = (block_end + word_bits - 1) / word_bits;
-    std::size_t w = pos / word_bits;
-    std::uint64_t bits = w < words ? lf_bits[w] & (~std::uint64_t{0} << (pos % word_bits)) : 0;
-    for (;;) {
-        while (bits == 0) {
-            if (++w >= words) {
-                block_pos = pos;
+    std::size_t w = start / word_bits;
+    std::size_t end = start;  // just after the last LF passed
+    const std::uint64_t from_start = ~std::uint64_t{0} << (start % word_bits);
+    std::uint64_t carry = w > 0 ? lf_bits[w - 1] >> (word_bits - 1) : 0;
+    for (bool first = true; w < words && w * word_bits < limit; ++w, first = false) {
+        const std::uint64_t lf = lf_bits[w];
+        std::uint64_t starts = (lf << 1) | carry;
+        carry = lf >> (word_bits - 1);
+        std::uint64_t lfs = lf;
+        if (first) {
+            starts = (starts & from_start) | (std::uint64_t{1} << (start % word_bits));
+            lfs &= from_start;
+        }
+        const std::uint64_t blank = blank_bits[w];
+        const std::uint64_t two_blanks = blank & ((blank >> 1) | (blank_bits[w + 1] << (word_bits - 1)));
+        // Bit j: a LF 79 bytes after byte j of this word.
+        const std::uint64_t lf_79_on = (lf_bits[w + 1] >> (wrap_width - word_bits)) |
+                                       (lf_bits[w + 2] << (2 * word_bits - wrap_width));
+        std::uint64_t odd = starts & (two_blanks | lf_79_on);
+        while (odd != 0) {
+            const std::size_t at = w * word_bits + static_cast<std::size_t>(__builtin_ctzll(odd));
+            odd &= odd - 1;
+            if (at >= limit) break;
+            const bool is_two_blanks = (two_blanks >> (at % word_bits)) & 1;
+            if (is_two_blanks || next_bit(lf_bits, at, at + wrap_width) == at + wrap_width) {
+                block_pos = at > start ? at : start;
                 return;
             }
-            bits = lf_bits[w];
         }
-        const std::size_t lf = w * word_bits + static_cast<std::size_t>(__builtin_ctzll(bits));
-        bits &= bits - 1;
-        const bool odd = not_plain(pos, lf);
-        if (odd | (check_error & (block[pos] == '!'))) {
-            if (odd || pos != start) break;
-            *error_seen = 1;
-            check_error = false;
+        if (lfs != 0) {
+            end = w * word_bits + word_bits - static_cast<std::size_t>(__builtin_clzll(lfs));
+        } else if ((w + 1) * word_bits - end > long_line_gap) {
+            break;
         }
-        pos = lf + 1;
     }
-    block_pos = pos;
+    block_pos = end < limit ? end : limit;
 }
 
 // The condenser's state for the input being read.
