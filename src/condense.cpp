@@ -1,6 +1,7 @@
 // Log reading and condensing.
 #include "condense.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -38,6 +39,8 @@ static std::FILE* block_stream;
 static bool held_cr;
 // Counts the blocks read, so that what was found in one block is not taken for the next.
 static std::size_t blocks_read;
+// The error of the read that failed, until input_error takes it.
+static int read_errno;
 
 // One bit for each byte of the block that is a LF, so that finding the end of a short line costs
 // a few instructions rather than a library call; the same for the bytes that the condenser looks
@@ -153,6 +156,8 @@ static bool refill(std::FILE* stream) {
             held_cr = false;
         }
         const std::size_t got = std::fread(block + start, 1, block_size - start, stream);
+        if (got < block_size - start && std::ferror(stream) != 0 && read_errno == 0)
+            read_errno = errno != 0 ? errno : EIO;
         std::size_t n = start + got;
         if (got == 0 && n == 0) {
             block_stream = nullptr;
@@ -226,6 +231,12 @@ static long drop_blank(long pos, long len) {
         --len;
     }
     return len;
+}
+
+int input_error() {
+    const int e = read_errno;
+    read_errno = 0;
+    return e;
 }
 
 char* get_sub_line_at(int pos, std::FILE* stream) {

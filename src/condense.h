@@ -27,6 +27,10 @@ int get_line(std::FILE* stream);
 // Writes every logical line of stream to standard output, each followed by a newline.
 void unwrap_log(std::FILE* stream);
 
+// Returns the error number of the first read that failed since the last call, or 0; a failed
+// read ends an input as its end would.
+int input_error();
+
 // Reads all of stream and leaves its condensed text in text.
 void condense_log(std::FILE* stream);
 

@@ -5,9 +5,11 @@
 // meant them, before it broke them at column 79.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "condense.h"
 #include "run.h"
 
 using namespace quarnel;
@@ -49,6 +51,17 @@ static std::FILE* open_input(const char* word) {
     return f;
 }
 
+// An input that could not be read to its end is named on standard error, and the run, which goes
+// on with the next input, can no longer end with status 0: an unread log must not pass for one
+// without errors.
+static bool read_failed(const char* word) {
+    const int e = input_error();
+    if (e == 0) return false;
+    std::fprintf(stderr, "%s: read error on `%s': %s\n", progname, word, std::strerror(e));
+    std::fflush(stderr);
+    return true;
+}
+
 int main(int argc, char** argv) {
     set_progname(argc > 0 ? argv[0] : nullptr);
     int i = 1;
@@ -57,15 +70,18 @@ int main(int argc, char** argv) {
         if (used <= 0) bad_option(argv[i]);
         i += used < argc - i ? used : argc - i;
     }
+    int status = 0;
     do {
-        const char* word = i < argc ? argv[i] : nullptr;
-        if (word == nullptr || std::strcmp(word, "-") == 0) {
+        const char* word = i < argc ? argv[i] : "-";
+        if (std::strcmp(word, "-") == 0) {
             process(stdin);
+            if (read_failed(word)) status = 1;
         } else if (std::FILE* f = open_input(word)) {
             process(f);
+            if (read_failed(word)) status = 1;
             std::fclose(f);
         }
         ++i;
     } while (i < argc);
-    end_run(0);
+    end_run(status);
 }

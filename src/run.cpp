@@ -1,9 +1,11 @@
 // Command line and run control.
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "condense.h"
 #include "report.h"
@@ -61,10 +63,10 @@ int options(int /*argc*/, char* const* argv) {
     const char* word = argv[0];
     int position = 1;
     while (word[position] != '\0') {
-        const option_row* row = nullptr;
-        for (const option_row& r : option_table)
-            if (r.letter == word[position]) row = &r;
-        if (row == nullptr) return 0;
+        const char letter = word[position];
+        const option_row* row = std::find_if(std::begin(option_table), std::end(option_table),
+                                             [letter](const option_row& r) { return r.letter == letter; });
+        if (row == std::end(option_table)) return 0;
         position = row->handler(position, row->destination);
     }
     return 1;

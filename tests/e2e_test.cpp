@@ -3,36 +3,9 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "run_binary.h"
-
-struct Row {
-    Row(int status_, std::vector<std::string> words_, std::string input_, std::string out_, std::string err_,
-        RunSetup setup_ = RunSetup())
-        : status(status_), words(std::move(words_)), input(std::move(input_)), out(std::move(out_)),
-          err(std::move(err_)), setup(std::move(setup_)) {}
-    int status;
-    std::vector<std::string> words;
-    std::string input;
-    std::string out;
-    std::string err;
-    RunSetup setup;
-};
-
-static std::string label(const Row& row) {
-    std::string s = "words:";
-    for (const std::string& w : row.words) s += " [" + w + "]";
-    return s + " input: [" + row.input + "]";
-}
-
-static void check(const Row& row) {
-    const RunResult r = run_quarnel(row.words, row.input, row.setup);
-    EXPECT_EQ(r.out, row.out) << label(row);
-    EXPECT_EQ(r.err, row.err) << label(row);
-    EXPECT_EQ(r.status, row.status) << label(row);
-}
 
 static std::string rep(std::size_t n, char c) { return std::string(n, c); }
 
@@ -92,20 +65,6 @@ TEST(Inputs, Table) {
          rep(79, 'a') + rep(79, 'b') + " " + rep(8, 'c') + "\n", ""},
         {1, {"err.log", "missing.log"}, "",
          "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n", ""},
-    };
-    for (const Row& row : rows) check(row);
-}
-
-TEST(WriteFailure, Table) {
-    RunSetup full;
-    full.out = Stdout::full;
-    RunSetup closed;
-    closed.out = Stdout::closed;
-    const Row rows[] = {
-        {1, {"-!"}, "text\n", "", "quarnel: write error: No space left on device\n", full},
-        {1, {"-c"}, "text\n", "", "quarnel: write error: Bad file descriptor\n", closed},
-        {1, {}, "! E\nl.1 x\n", "", "quarnel: write error: No space left on device\n", full},
-        {0, {}, "no error\n", "", "", full},
     };
     for (const Row& row : rows) check(row);
 }

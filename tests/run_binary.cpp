@@ -1,14 +1,20 @@
 // Runs the built quarnel binary with its standard streams on temporary files.
 #include "run_binary.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,10 +54,15 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
     for (std::string& w : copies) argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
+    int pipe_fds[2] = {-1, -1};
+    if (setup.out == Stdout::head_1 && pipe(pipe_fds) != 0) std::abort();
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open(in_name.c_str(), O_RDONLY);
-        int out = setup.out == Stdout::full ? open("/dev/full", O_WRONLY) : open(out_name.c_str(), O_WRONLY);
+        int in = open(setup.in == Stdin::directory ? "/" : in_name.c_str(), O_RDONLY);
+        int out = setup.out == Stdout::full     ? open("/dev/full", O_WRONLY)
+                  : setup.out == Stdout::head_1 ? pipe_fds[1]
+                                                : open(out_name.c_str(), O_WRONLY);
+        if (setup.out == Stdout::head_1) close(pipe_fds[0]);
         int err = open(err_name.c_str(), O_WRONLY);
         if (in < 0 || out < 0 || err < 0) _exit(125);
         dup2(in, 0);
@@ -62,8 +73,20 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
         close(err);
         if (setup.in == Stdin::closed) close(0);
         if (setup.out == Stdout::closed) close(1);
+        std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        if (setup.max_files > 0) {
+            const rlimit limit{static_cast<rlim_t>(setup.max_files), static_cast<rlim_t>(setup.max_files)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+        }
+        if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
         execv(binary, argv.data());
         _exit(126);
+    }
+    if (setup.out == Stdout::head_1) {
+        close(pipe_fds[1]);
+        char byte;
+        if (read(pipe_fds[0], &byte, 1) != 1) std::abort();
+        close(pipe_fds[0]);
     }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
@@ -75,4 +98,29 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
     std::remove(out_name.c_str());
     std::remove(err_name.c_str());
     return r;
+}
+
+Row::Row(int status_, std::vector<std::string> words_, std::string input_, std::string out_, std::string err_,
+         RunSetup setup_, std::string label_)
+    : status(status_), words(std::move(words_)), input(std::move(input_)), out(std::move(out_)),
+      err(std::move(err_)), setup(std::move(setup_)), label(std::move(label_)) {}
+
+static std::string describe(const Row& row) {
+    if (!row.label.empty()) return row.label;
+    std::string s = "words:";
+    for (const std::string& w : row.words) s += " [" + w + "]";
+    constexpr std::size_t shown = 300;
+    return s + " input: [" + row.input.substr(0, shown) + (row.input.size() > shown ? "...]" : "]");
+}
+
+void check(const Row& row) {
+    const RunResult r = run_quarnel(row.words, row.input, row.setup);
+    constexpr std::size_t printable = 4000;
+    if (row.out.size() <= printable && r.out.size() <= printable)
+        EXPECT_EQ(r.out, row.out) << describe(row);
+    else
+        EXPECT_TRUE(r.out == row.out) << describe(row) << ": standard output differs (" << r.out.size()
+                                      << " bytes, " << row.out.size() << " expected)";
+    EXPECT_EQ(r.err, row.err) << describe(row);
+    EXPECT_EQ(r.status, row.status) << describe(row);
 }

@@ -6,8 +6,9 @@
 #include <vector>
 
 // Where the child's standard input comes from and where its standard output goes.
-enum class Stdin { content, closed };
-enum class Stdout { capture, full, closed };
+enum class Stdin { content, closed, directory };
+// head_1 is a pipe whose reader takes one byte and goes away.
+enum class Stdout { capture, full, closed, head_1 };
 
 struct RunResult {
     int status;  // the exit status, or 128 plus the signal that ended the process
@@ -19,6 +20,9 @@ struct RunSetup {
     std::string argv0 = "quarnel";
     Stdin in = Stdin::content;
     Stdout out = Stdout::capture;
+    bool unprivileged = false;    // run as nobody when the tests run as root
+    bool ignore_sigpipe = false;  // start with SIGPIPE ignored, as some parents leave it
+    int max_files = 0;            // a limit on open files, when not 0
 };
 
 // Runs the binary named by the environment variable QUARNEL in the current directory.
@@ -27,5 +31,23 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
 
 // The whole content of a file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
+
+// One case: the words and standard input it runs with, and the exact standard output, standard
+// error and exit status it must give. A failing row is named by its label, or else by its words
+// and input.
+struct Row {
+    Row(int status_, std::vector<std::string> words_, std::string input_, std::string out_, std::string err_,
+        RunSetup setup_ = RunSetup(), std::string label_ = "");
+    int status;
+    std::vector<std::string> words;
+    std::string input;
+    std::string out;
+    std::string err;
+    RunSetup setup;
+    std::string label;
+};
+
+// Runs the row and checks all three results.
+void check(const Row& row);
 
 #endif
