@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,18 +126,29 @@ TEST(Faults, ManyInputsFewDescriptors) {
 }
 
 TEST(Faults, UnreadableFile) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/quarnel-unreadable-" +
-                             std::to_string(getpid()) + ".log";
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("! Hidden.\nl.1 x\n", f);
-    std::fclose(f);
-    ASSERT_EQ(chmod(name.c_str(), 0), 0);
-    // Root reads any file, so the row runs as nobody when the tests run as root.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/quarnel-unreadable-XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    // Root reads any file, so the row runs as nobody when the tests run as root, from a copy of the
+    // binary that nobody may run, wherever the build lies.
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string binary = dir + "/quarnel";
+    const std::string log = dir + "/hidden.log";
+    {
+        std::ofstream copy(binary, std::ios::binary);
+        copy << read_file(quarnel_binary());
+        std::ofstream hidden(log);
+        hidden << "! Hidden.\nl.1 x\n";
+    }
+    ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(log.c_str(), 0), 0);
     RunSetup nobody;
     nobody.unprivileged = true;
-    check_all({fault("unreadable file", 0, {name}, "", "", "quarnel: cannot open file `" + name + "'; file skipped\n",
-                nobody)});
-    std::remove(name.c_str());
+    nobody.binary = binary;
+    nobody.cwd = "/";
+    check_all({fault("unreadable file", 0, {log}, "", "", "quarnel: cannot open file `" + log + "'; file skipped\n",
+                     nobody)});
+    std::remove(log.c_str());
+    std::remove(binary.c_str());
+    rmdir(dir.c_str());
 }

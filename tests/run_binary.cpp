@@ -38,12 +38,17 @@ static std::string temp_file(const std::string& content) {
     return name;
 }
 
-RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
+std::string quarnel_binary() {
     const char* binary = std::getenv("QUARNEL");
     if (binary == nullptr) {
         std::fputs("QUARNEL must name the binary under test\n", stderr);
         std::abort();
     }
+    return binary;
+}
+
+RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
+    const std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
     const std::string in_name = temp_file(input);
     const std::string out_name = temp_file("");
     const std::string err_name = temp_file("");
@@ -78,8 +83,9 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
             const rlimit limit{static_cast<rlim_t>(setup.max_files), static_cast<rlim_t>(setup.max_files)};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
         }
+        if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(125);
         if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        execv(binary, argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(126);
     }
     if (setup.out == Stdout::head_1) {

@@ -23,9 +23,14 @@ struct RunSetup {
     bool unprivileged = false;    // run as nobody when the tests run as root
     bool ignore_sigpipe = false;  // start with SIGPIPE ignored, as some parents leave it
     int max_files = 0;            // a limit on open files, when not 0
+    std::string binary;           // another binary to run, when not empty
+    std::string cwd;              // another directory to run in, when not empty
 };
 
-// Runs the binary named by the environment variable QUARNEL in the current directory.
+// The binary under test: the one that the environment variable QUARNEL names.
+std::string quarnel_binary();
+
+// Runs the binary under test (or setup.binary) in the current directory (or setup.cwd).
 RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input,
                       const RunSetup& setup = RunSetup());
 
