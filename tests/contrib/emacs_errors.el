@@ -1,0 +1,23 @@
+;; Prints the file, line, type and count of the messages that compilation-mode finds in a report:
+;; emacs --batch -Q -l emacs_errors.el REPORT
+(require 'compile)
+(let ((report (car command-line-args-left)))
+  (with-current-buffer (get-buffer-create "*report*")
+    (insert-file-contents report)
+    (compilation-mode)
+    (compilation--ensure-parse (point-max))
+    (let ((n 0) (first nil) (pos (point-min)))
+      (while pos
+        (let ((msg (get-text-property pos 'compilation-message)))
+          (when (and msg (eq (get-text-property pos 'compilation-message) msg)
+                     (or (= pos (point-min))
+                         (not (eq msg (get-text-property (1- pos) 'compilation-message)))))
+            (setq n (1+ n))
+            (unless first (setq first msg))))
+        (setq pos (next-single-property-change pos 'compilation-message)))
+      (if (null first)
+          (princ "none\n")
+        (let* ((loc (compilation--message->loc first))
+               (file (caar (compilation--loc->file-struct loc))))
+          (princ (format "%s\n%s\n%s\n%d\n" file (compilation--loc->line loc)
+                         (compilation--message->type first) n)))))))
