@@ -468,8 +468,10 @@ static std::size_t block_box_warning(std::size_t from, std::size_t to) {
     constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
     if (to - from < lead + tail) return to;
     const std::size_t last = to - tail + 1;
+    // Most backslashes start some other control sequence; one byte tells.
     for (std::size_t p = from + lead; (p = next_bit(backslash_bits, p, last)) < last; ++p)
-        if (std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0) return p - lead;
+        if (block[p + 1] == 'h' && std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0)
+            return p - lead;
     return to;
 }
 
