@@ -43,9 +43,9 @@ static std::size_t blocks_read;
 static int read_errno;
 
 // One bit for each byte of the block that is a LF, so that finding the end of a short line costs
-// a few instructions rather than a library call; the same for the bytes that the condenser looks
-// for inside runs of lines: ")" closes a group, and a backslash may start the "\hbox" of a box
-// warning.
+// a few instructions rather than a library call; the same for blanks, since two of them at a line
+// start change the line, and for the bytes that the condenser looks for inside runs of lines:
+// ")" closes a group, and a backslash may start the "\hbox" of a box warning.
 static constexpr std::size_t word_bits = 64;
 static constexpr std::size_t block_words = block_size / word_bits;
 // Two words more than the block fills, always zero, for the look-ahead of the line scanner.

@@ -33,15 +33,24 @@ static const option_row option_table[] = {
 static constexpr unsigned char flag_max = 255;
 
 // Standard output goes through one block so that unwrap mode does not pay a library call per
-// line; the first failed write is remembered for the exit status.
+// line.
 static constexpr std::size_t out_size = 1 << 16;
 static char out_buf[out_size];
 static std::size_t out_len;
-static int out_errno;
+
+// Output that cannot be written ends the run at once: nothing later could reach the reader, and
+// the status must not say that all went well.
+[[noreturn]] static void write_failed() {
+    std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(errno != 0 ? errno : EIO));
+    std::exit(1);
+}
+
+static void write_stdout(const char* bytes, std::size_t n) {
+    if (std::fwrite(bytes, 1, n, stdout) != n) write_failed();
+}
 
 static void flush_out() {
-    if (out_len > 0 && std::fwrite(out_buf, 1, out_len, stdout) != out_len && out_errno == 0)
-        out_errno = errno != 0 ? errno : EIO;
+    write_stdout(out_buf, out_len);
     out_len = 0;
 }
 
@@ -100,8 +109,7 @@ void write_out(const char* bytes, std::size_t n) {
     if (n > out_size - out_len) {
         flush_out();
         if (n >= out_size) {
-            if (std::fwrite(bytes, 1, n, stdout) != n && out_errno == 0)
-                out_errno = errno != 0 ? errno : EIO;
+            write_stdout(bytes, n);
             return;
         }
     }
@@ -111,12 +119,7 @@ void write_out(const char* bytes, std::size_t n) {
 
 void end_run(int status) {
     flush_out();
-    if (std::fflush(stdout) != 0 && out_errno == 0) out_errno = errno != 0 ? errno : EIO;
-    if (out_errno == 0 && std::ferror(stdout) != 0) out_errno = EIO;
-    if (out_errno != 0) {
-        std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(out_errno));
-        status = 1;
-    }
+    if (std::fflush(stdout) != 0) write_failed();
     std::exit(status);
 }
 

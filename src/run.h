@@ -33,10 +33,11 @@ int option_flag(int position, unsigned char* flag);
 // Handles one open input in the mode that the flags select; ends the run after a first-error report.
 void process(std::FILE* stream);
 
-// Appends n bytes to standard output.
+// Appends n bytes to standard output; a write that fails ends the run as end_run says.
 void write_out(const char* bytes, std::size_t n);
 
-// Flushes standard output and ends the process with status, or with 1 when output was lost.
+// Flushes standard output and ends the process with status; output that cannot be written ends
+// it with status 1 and a message.
 [[noreturn]] void end_run(int status);
 
 }  // namespace quarnel
