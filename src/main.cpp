@@ -1,11 +1,6 @@
-// quarnel: finds the first error in the transcripts of TeX-family typesetting runs and restates it
-// as one report, file:line:message followed by the context lines the typesetter printed, ending
-// with status 1; an input without an error passes silently and the run ends with status 0. With
-// -c it prints each input's condensed log instead, with -! each input's lines as the typesetter
-// meant them, before it broke them at column 79.
+// The program's entry: the program name, the option words and the walk over the inputs.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +57,11 @@ static bool read_failed(const char* word) {
     return true;
 }
 
+// quarnel finds the first error in the transcripts of TeX-family typesetting runs and restates it
+// as one report, file:line:message followed by the context lines the typesetter printed, ending
+// with status 1; an input without an error passes silently and the run ends with status 0. With
+// -c it prints each input's condensed log instead, with -! each input's lines as the typesetter
+// meant them, before it broke them at column 79.
 int main(int argc, char** argv) {
     set_progname(argc > 0 ? argv[0] : nullptr);
     int i = 1;
