@@ -12,6 +12,7 @@
 
 #include "condense.h"
 #include "mem_stream.h"
+#include "reference.h"
 #include "run.h"
 #include "run_binary.h"
 
@@ -49,27 +50,6 @@ static std::string generated_log(std::mt19937& rng) {
     return log;
 }
 
-// The condensed text built one logical line at a time, from an empty text.
-static std::string reference_text(const std::string& log) {
-    MemStream none("");
-    quarnel::condense_log(none.get());
-    MemStream in(log);
-    int error_seen = 0;
-    int skip = 0;
-    while (quarnel::get_line(in.get()) != 0) {
-        if (std::string(line).find("full \\hbox") != std::string::npos) skip = 2;
-        if (line[0] == '!') error_seen = 1;
-        if (skip > 0) {
-            --skip;
-            continue;
-        }
-        quarnel::add_line_to_text(error_seen);
-    }
-    // The text ends where the zero is appended.
-    quarnel::add_char_to_text('\0', 1);
-    return text;
-}
-
 TEST(FastPath, CondensedTextMatchesLineByLine) {
     std::mt19937 rng(20261222);
     for (int i = 0; i < 400; ++i) {
@@ -77,7 +57,8 @@ TEST(FastPath, CondensedTextMatchesLineByLine) {
         MemStream in(log);
         quarnel::condense_log(in.get());
         const std::string fast = text;
-        EXPECT_EQ(fast, reference_text(log)) << "log " << i << ": [" << log.substr(0, 300) << "]";
+        MemStream again(log);
+        EXPECT_EQ(fast, reference_text(again.get())) << "log " << i << ": [" << log.substr(0, 300) << "]";
     }
 }
 

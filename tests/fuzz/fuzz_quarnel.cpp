@@ -8,6 +8,7 @@
 #include <string>
 
 #include "condense.h"
+#include "reference.h"
 #include "report.h"
 
 // Inputs larger than this could fill the condensed text, whose overflow ends the process.
@@ -17,29 +18,6 @@ static std::FILE* open_bytes(const std::uint8_t* data, std::size_t size, std::st
     copy.assign(reinterpret_cast<const char*>(data), size);
     copy.push_back('\0');
     return size > 0 ? fmemopen(&copy[0], size, "r") : std::fopen("/dev/null", "r");
-}
-
-// The condensed text built one logical line at a time through get_line.
-static std::string reference_text(const std::uint8_t* data, std::size_t size) {
-    std::string copy;
-    std::FILE* none = std::fopen("/dev/null", "r");
-    quarnel::condense_log(none);
-    std::fclose(none);
-    std::FILE* in = open_bytes(data, size, copy);
-    int error_seen = 0;
-    int skip = 0;
-    while (quarnel::get_line(in) != 0) {
-        if (std::strstr(quarnel::line, "full \\hbox") != nullptr) skip = 2;
-        if (quarnel::line[0] == '!') error_seen = 1;
-        if (skip > 0) {
-            --skip;
-            continue;
-        }
-        quarnel::add_line_to_text(error_seen);
-    }
-    std::fclose(in);
-    quarnel::add_char_to_text('\0', 1);
-    return quarnel::text;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -63,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quarnel::analyse_log();
     quarnel::err_cnt = 0;
 
-    if (fast != reference_text(data, size)) std::abort();
+    in = open_bytes(data, size, copy);
+    const bool same = fast == reference_text(in);
+    std::fclose(in);
+    if (!same) std::abort();
     return 0;
 }
 
