@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "run.h"
@@ -29,70 +29,217 @@ static std::size_t text_ptr;
 // turned into one LF before a line's room is counted, as text mode does on the platforms that
 // have one; a CR that ends a block waits for the next block to show whether a LF follows.
 static constexpr std::size_t block_size = 1 << 16;
-// One byte more than a read fills, so that the two bytes at a line start can always be loaded.
-static char block[block_size + 1];
+// Room past what a read fills: the two bytes at a line start can always be loaded, and the CR LF
+// pairing moves lines in 16-byte pieces that may run past their end.
+static constexpr std::size_t block_slack = 16;
+static char block[block_size + block_slack];
 static std::size_t block_pos;
 static std::size_t block_end;
 // The offset of the block's next zero byte at or after block_pos, block_end when it has none.
 static std::size_t block_zero;
+// Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
+static std::size_t run_end;
 static std::FILE* block_stream;
 static bool held_cr;
-// Counts the blocks read, so that what was found in one block is not taken for the next.
-static std::size_t blocks_read;
+// Whether a CR LF pair has been seen in the stream, so that the next blocks are paired before
+// they are marked rather than after.
+static bool pairs_seen;
 // The error of the read that failed, until input_error takes it.
 static int read_errno;
 
 // One bit for each byte of the block that is a LF, so that finding the end of a short line costs
 // a few instructions rather than a library call; the same for blanks, since two of them at a line
 // start change the line, and for the bytes that the condenser looks for inside runs of lines:
-// ")" closes a group, and a backslash may start the "\hbox" of a box warning.
+// "(" and ")" open and close groups, and a backslash may start the "\hbox" of a box warning.
 static constexpr std::size_t word_bits = 64;
 static constexpr std::size_t block_words = block_size / word_bits;
 // Two words more than the block fills, always zero, for the look-ahead of the line scanner.
 static constexpr std::size_t bit_words = block_words + 2;
 static std::uint64_t lf_bits[bit_words];
-static std::uint64_t close_bits[bit_words];
-static std::uint64_t backslash_bits[bit_words];
 static std::uint64_t blank_bits[bit_words];
+static std::uint64_t paren_bits[bit_words];
+static std::uint64_t backslash_bits[bit_words];
 static std::uint64_t cr_bits[bit_words];
+// The starts of the lines after the block's first that may not be plain (see not_plain): the
+// lines that begin with two blanks or "!", hold a zero byte, may be 79 long or may overfill the
+// line's room. Every other line start is known to begin a plain line, if it ends in the block.
+static std::uint64_t odd_bits[bit_words];
 
-// Sets the bits of one 64-byte word of the block in each of the n arrays, one array for each
-// byte value wanted.
+// Only the condenser needs the group and backslash bits; marking them costs the unwrapper time.
+static bool want_text_bits;
+static bool text_bits_marked;
+
+static constexpr char neutral_byte = 'x';
+static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// A byte b is marked for a Wanted w when (b | w.fold) == w.byte: a fold of 1 takes "(" with ")".
+struct Wanted {
+    char byte;
+    char fold;
+};
+
+// The bytes that only a search finds where they are: a zero byte, a CR and "!". A byte is one of
+// them when it equals this table's entry at its low four bits; 0xff is no byte's entry.
+alignas(16) static constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                             0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0xff};
+
+#if defined(__x86_64__) || defined(__i386__)
+// Marks the words [0, words) of the block 32 bytes at a time, on processors that can.
 template <std::size_t n>
-static void mark_word(std::size_t w, std::uint64_t* const (&bits)[n], const char (&wanted)[n]) {
-    const char* p = block + w * word_bits;
-    std::uint64_t words[n] = {};
-#if defined(__SSE2__)
-    for (std::size_t i = 0; i < word_bits; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+__attribute__((target("avx2"))) static bool mark_words_avx2(std::size_t words, std::uint64_t* const (&bits)[n],
+                                                            const Wanted (&wanted)[n]) {
+    const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rare_table)));
+    __m256i rare = _mm256_setzero_si256();
+    for (std::size_t w = 0; w < words; ++w) {
+        const char* p = block + w * word_bits;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         for (std::size_t k = 0; k < n; ++k) {
-            const __m128i eq = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted[k]));
-            words[k] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << i;
+            const __m256i byte = _mm256_set1_epi8(wanted[k].byte);
+            const __m256i fold = _mm256_set1_epi8(wanted[k].fold);
+            const __m256i eq_lo = _mm256_cmpeq_epi8(_mm256_or_si256(lo, fold), byte);
+            const __m256i eq_hi = _mm256_cmpeq_epi8(_mm256_or_si256(hi, fold), byte);
+            const auto low = static_cast<unsigned>(_mm256_movemask_epi8(eq_lo));
+            const auto high = static_cast<unsigned>(_mm256_movemask_epi8(eq_hi));
+            bits[k][w] = low | (static_cast<std::uint64_t>(high) << 32);
+        }
+        rare = _mm256_or_si256(rare, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lo), lo));
+        rare = _mm256_or_si256(rare, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, hi), hi));
+    }
+    return _mm256_testz_si256(rare, rare) == 0;
+}
+#endif
+
+// Marks the words [0, words) of the block with what every processor has.
+template <std::size_t n>
+static bool mark_words_plain(std::size_t words, std::uint64_t* const (&bits)[n], const Wanted (&wanted)[n]) {
+    bool rare = false;
+#if defined(__SSE2__)
+    __m128i rare_bytes = _mm_setzero_si128();
+    for (std::size_t w = 0; w < words; ++w) {
+        const char* p = block + w * word_bits;
+        __m128i v[word_bits / 16];
+        for (std::size_t i = 0; i < word_bits / 16; ++i) {
+            v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            rare_bytes = _mm_or_si128(rare_bytes, _mm_cmpeq_epi8(v[i], _mm_setzero_si128()));
+            rare_bytes = _mm_or_si128(rare_bytes, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('!')));
+            rare_bytes = _mm_or_si128(rare_bytes, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\r')));
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const __m128i byte = _mm_set1_epi8(wanted[k].byte);
+            const __m128i fold = _mm_set1_epi8(wanted[k].fold);
+            std::uint64_t found = 0;
+            for (std::size_t i = 0; i < word_bits / 16; ++i) {
+                const __m128i eq = _mm_cmpeq_epi8(_mm_or_si128(v[i], fold), byte);
+                found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
+            }
+            bits[k][w] = found;
         }
     }
+    rare = _mm_movemask_epi8(rare_bytes) != 0;
 #else
-    for (std::size_t i = 0; i < word_bits; ++i)
-        for (std::size_t k = 0; k < n; ++k) words[k] |= static_cast<std::uint64_t>(p[i] == wanted[k]) << i;
+    for (std::size_t w = 0; w < words; ++w) {
+        const char* p = block + w * word_bits;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint64_t found = 0;
+            for (std::size_t i = 0; i < word_bits; ++i)
+                found |= static_cast<std::uint64_t>((p[i] | wanted[k].fold) == wanted[k].byte) << i;
+            bits[k][w] = found;
+        }
+        for (std::size_t i = 0; i < word_bits; ++i)
+            rare |= rare_table[static_cast<unsigned char>(p[i]) & 15] == static_cast<unsigned char>(p[i]);
+    }
 #endif
-    for (std::size_t k = 0; k < n; ++k) bits[k][w] = words[k];
+    return rare;
 }
 
-// Sets the bits of every array for block[0..len); bytes past len are left over from earlier
-// reads and get no bits.
+// Sets the bits of block[0..len) in the n arrays, one array for each Wanted, and returns whether
+// the bytes hold a zero byte, a "!" or a CR. Bytes past len get no bits.
 template <std::size_t n>
-static void mark_bytes(std::size_t len, std::uint64_t* const (&bits)[n], const char (&wanted)[n]) {
+static bool mark_bytes(std::size_t len, std::uint64_t* const (&bits)[n], const Wanted (&wanted)[n]) {
     const std::size_t words = (len + word_bits - 1) / word_bits;
-    for (std::size_t w = 0; w < words; ++w) mark_word(w, bits, wanted);
-    if (len % word_bits != 0)
-        for (std::size_t k = 0; k < n; ++k) bits[k][words - 1] &= (std::uint64_t{1} << (len % word_bits)) - 1;
+    // The rest of the last word is filled with a byte that is neither wanted nor rare.
+    std::memset(block + len, neutral_byte, words * word_bits - len);
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(QUARNEL_NO_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    const bool rare = avx2 ? mark_words_avx2(words, bits, wanted) : mark_words_plain(words, bits, wanted);
+#else
+    const bool rare = mark_words_plain(words, bits, wanted);
+#endif
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t w = words; w < bit_words; ++w) bits[k][w] = 0;
+    return rare;
 }
 
-static void mark_block(std::size_t len) {
-    static std::uint64_t* const bits[] = {lf_bits, close_bits, backslash_bits, blank_bits};
-    static const char wanted[] = {'\n', ')', '\\', ' '};
-    mark_bytes(len, bits, wanted);
+static void set_bit(std::uint64_t* bits, std::size_t at) {
+    bits[at / word_bits] |= std::uint64_t{1} << (at % word_bits);
+}
+
+// The start of the line that holds block[at].
+static std::size_t line_start(std::size_t at) {
+    const void* lf = memrchr(block, '\n', at);
+    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) + 1 - block) : 0;
+}
+
+// A line of 9999 characters or more leaves at least this many whole words after the word of the
+// LF before it without a LF; a shorter line may too, and is then only looked at more closely.
+static constexpr std::size_t long_line_words = (line_size - 1) / word_bits - 1;
+
+// Sets odd_bits and run_end for block[0..len), from the LF and blank bits; rare tells whether
+// the block may hold a zero byte or a "!", which only a search finds.
+static void mark_odd_lines(std::size_t len, bool rare) {
+    const std::size_t words = (len + word_bits - 1) / word_bits;
+    std::uint64_t carry = 0;
+    std::size_t lf_word = none;  // the last word with a LF
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t lf = lf_bits[w];
+        const std::uint64_t starts = (lf << 1) | carry;
+        carry = lf >> (word_bits - 1);
+        const std::uint64_t blank = blank_bits[w];
+        const std::uint64_t two_blanks = blank & ((blank >> 1) | (blank_bits[w + 1] << (word_bits - 1)));
+        // Bit j: a LF 79 bytes after byte j of this word.
+        const std::uint64_t lf_79_on = (lf_bits[w + 1] >> (wrap_width - word_bits)) |
+                                       (lf_bits[w + 2] << (2 * word_bits - wrap_width));
+        odd_bits[w] = starts & (two_blanks | lf_79_on);
+        if (lf != 0) {
+            lf_word = w;
+        } else if (lf_word != none && w - lf_word == long_line_words) {
+            const std::size_t lf_at = lf_word * word_bits + word_bits - 1 -
+                                      static_cast<std::size_t>(__builtin_clzll(lf_bits[lf_word]));
+            set_bit(odd_bits, lf_at + 1);
+        }
+    }
+    for (std::size_t w = words; w < bit_words; ++w) odd_bits[w] = 0;
+    run_end = lf_word == none ? 0
+                              : lf_word * word_bits + word_bits -
+                                    static_cast<std::size_t>(__builtin_clzll(lf_bits[lf_word]));
+    block_zero = len;
+    if (!rare) return;
+    for (const char* z = block; (z = static_cast<const char*>(std::memchr(z, '\0', block + len - z))) != nullptr; ++z) {
+        const auto at = static_cast<std::size_t>(z - block);
+        if (block_zero == len) block_zero = at;
+        set_bit(odd_bits, line_start(at));
+    }
+    for (const char* b = block; (b = static_cast<const char*>(std::memchr(b, '!', block + len - b))) != nullptr; ++b)
+        if (b == block || b[-1] == '\n') set_bit(odd_bits, static_cast<std::size_t>(b - block));
+}
+
+// Marks block[0..len) for the line scanner, and the condenser when it wants; returns whether the
+// bytes may hold a zero byte, a "!" or a CR.
+static bool mark_block(std::size_t len) {
+    text_bits_marked = want_text_bits;
+    bool rare;
+    if (want_text_bits) {
+        static std::uint64_t* const bits[] = {lf_bits, blank_bits, paren_bits, backslash_bits};
+        static constexpr Wanted wanted[] = {{'\n', 0}, {' ', 0}, {')', 1}, {'\\', 0}};
+        rare = mark_bytes(len, bits, wanted);
+    } else {
+        static std::uint64_t* const bits[] = {lf_bits, blank_bits};
+        static constexpr Wanted wanted[] = {{'\n', 0}, {' ', 0}};
+        rare = mark_bytes(len, bits, wanted);
+    }
+    mark_odd_lines(len, rare);
+    return rare;
 }
 
 // The offset of the first set bit of bits in [from, limit), or limit when there is none.
@@ -109,41 +256,46 @@ static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
     return at < limit ? at : limit;
 }
 
-// Turns every CR LF pair in block[0..n) into LF in place, marks the block, and returns the new
-// length.
-static std::size_t pair_line_ends(std::size_t n) {
-    if (std::memchr(block, '\r', n) == nullptr) {
-        mark_block(n);
-        return n;
+// Moves n bytes from src down to dst < src. Once the bytes have moved far enough that a 16-byte
+// piece cannot reach bytes still to be read, whole pieces go; the block's slack takes the overrun.
+static void move_down(std::size_t dst, std::size_t src, std::size_t n) {
+    constexpr std::size_t piece = 16;
+    if (src - dst < piece) {
+        std::memmove(block + dst, block + src, n);
+        return;
     }
-    static std::uint64_t* const bits[] = {lf_bits, cr_bits};
-    static const char wanted[] = {'\n', '\r'};
+    char chunk[piece];
+    for (std::size_t i = 0; i < n; i += piece) {
+        std::memcpy(chunk, block + src + i, piece);
+        std::memcpy(block + dst + i, chunk, piece);
+    }
+}
+
+// Turns every CR LF pair in block[0..n) into LF in place and returns the new length.
+static std::size_t pair_line_ends(std::size_t n) {
+    const void* first = std::memchr(block, '\r', n);
+    if (first == nullptr) return n;
+    static std::uint64_t* const bits[] = {cr_bits};
+    static constexpr Wanted wanted[] = {{'\r', 0}};
     mark_bytes(n, bits, wanted);
     const std::size_t words = (n + word_bits - 1) / word_bits;
-    std::size_t w = 0;  // where the kept bytes go
-    std::size_t r = 0;  // the first byte not yet kept
-    for (std::size_t k = 0; k < words; ++k) {
-        const std::uint64_t lf_next_word = k + 1 < words ? lf_bits[k + 1] << (word_bits - 1) : 0;
-        std::uint64_t pairs = cr_bits[k] & ((lf_bits[k] >> 1) | lf_next_word);
-        while (pairs != 0) {
-            const std::size_t cr = k * word_bits + static_cast<std::size_t>(__builtin_ctzll(pairs));
-            pairs &= pairs - 1;
-            if (w != r) std::memmove(block + w, block + r, cr - r);
+    auto w = static_cast<std::size_t>(static_cast<const char*>(first) - block);  // where the kept bytes go
+    std::size_t r = w;  // the first byte not yet kept
+    for (std::size_t k = w / word_bits; k < words; ++k) {
+        for (std::uint64_t crs = cr_bits[k]; crs != 0; crs &= crs - 1) {
+            const std::size_t cr = k * word_bits + static_cast<std::size_t>(__builtin_ctzll(crs));
+            if (cr + 1 >= n || block[cr + 1] != '\n') continue;
+            move_down(w, r, cr - r);
             w += cr - r;
             r = cr + 1;
         }
     }
     if (w != r) {
+        pairs_seen = true;
         std::memmove(block + w, block + r, n - r);
         n = w + (n - r);
     }
-    mark_block(n);
     return n;
-}
-
-static std::size_t find_zero(std::size_t from) {
-    const void* z = std::memchr(block + from, '\0', block_end - from);
-    return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : block_end;
 }
 
 // Reads the next bytes of stream into the block; false at the end of the input.
@@ -163,20 +315,21 @@ static bool refill(std::FILE* stream) {
             block_stream = nullptr;
             return false;
         }
-        if (got != 0) {
-            n = pair_line_ends(n);
-            if (block[n - 1] == '\r') {
-                held_cr = true;
-                --n;
-            }
-        } else {
-            mark_block(n);
+        if (got != 0 && pairs_seen) n = pair_line_ends(n);
+        bool rare = mark_block(n);
+        if (got != 0 && rare && !pairs_seen && std::memchr(block, '\r', n) != nullptr) {
+            const std::size_t paired = pair_line_ends(n);
+            if (paired != n) rare = mark_block(paired);
+            n = paired;
+        }
+        if (got != 0 && rare && block[n - 1] == '\r') {
+            held_cr = true;
+            if (block_zero == n) block_zero = n - 1;
+            --n;
         }
         if (n > 0) {
             block_pos = 0;
             block_end = n;
-            block_zero = find_zero(0);
-            ++blocks_read;
             return true;
         }
     }
@@ -185,10 +338,16 @@ static bool refill(std::FILE* stream) {
 // Makes the block belong to stream; bytes left over from another stream are dropped.
 static void bind_stream(std::FILE* stream) {
     if (stream != block_stream) {
-        block_pos = block_end = block_zero = 0;
+        block_pos = block_end = block_zero = run_end = 0;
         held_cr = false;
+        pairs_seen = false;
         block_stream = stream;
     }
+}
+
+static std::size_t find_zero(std::size_t from) {
+    const void* z = std::memchr(block + from, '\0', block_end - from);
+    return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : block_end;
 }
 
 // Reads one physical line into line at pos, up to and including its LF or until the room is
@@ -344,106 +503,24 @@ static long plain_line() {
     return static_cast<long>(lf - block_pos);
 }
 
-// Where the scanner must stop in the current block: before the line that holds the next zero
-// byte, and before the first line that begins with "!". Both are found once and kept until
-// the block or its next zero byte changes.
-static constexpr std::size_t none = static_cast<std::size_t>(-1);
-static std::size_t zero_block = none;
-static std::size_t zero_for;
-static std::size_t zero_line;
-static std::size_t bang_block = none;
-static std::size_t bang_from;
-static std::size_t bang_line;
-
-// The start of the line at or after from that holds the zero byte at block_zero.
-static std::size_t zero_line_start(std::size_t from) {
-    if (block_zero >= block_end) return block_end;
-    if (zero_block != blocks_read || zero_for != block_zero) {
-        zero_block = blocks_read;
-        zero_for = block_zero;
-        const void* lf = memrchr(block, '\n', block_zero);
-        zero_line = lf != nullptr ? static_cast<const char*>(lf) + 1 - block : 0;
-    }
-    return zero_line > from ? zero_line : from;
-}
-
-// The start of the first line at or after from that begins with "!", or block_end.
-static std::size_t bang_line_start(std::size_t from) {
-    if (bang_block == blocks_read && bang_from <= from && from <= bang_line) return bang_line;
-    bang_block = blocks_read;
-    bang_from = from;
-    std::size_t p = from;
-    for (;;) {
-        const void* bang = std::memchr(block + p, '!', block_end - p);
-        if (bang == nullptr) {
-            p = block_end;
-            break;
-        }
-        p = static_cast<const char*>(bang) - block;
-        if (p == from || block[p - 1] == '\n') break;
-        ++p;
-    }
-    bang_line = p;
-    return p;
-}
-
-// A line of more than 9998 characters leaves this many bytes at least without a LF; a shorter one
-// may too, and then goes through get_line like the long one.
-static constexpr std::size_t long_line_gap = line_size - 2 * word_bits;
-
-// Moves block_pos past the plain lines that follow it. The LF and blank bits of a word show at
-// once which lines start in it with two blanks, and which may be 79 long; only those are looked
-// at one by one. With error_seen given and still 0, a line beginning with "!" sets it when it is
-// the first line of the run and ends the run before it otherwise, so that one run is condensed
-// under one flag.
+// Moves block_pos past the plain lines that follow it, the first one looked at on its own and the
+// rest found from the odd bits. With error_seen given and still 0, a line beginning with "!" sets
+// it when it is the first line of the run and ends the run before it otherwise, so that one run
+// is condensed under one flag.
 static void pass_plain_lines(int* error_seen) {
     const std::size_t start = block_pos;
-    std::size_t limit = zero_line_start(start);
-    if (error_seen != nullptr && *error_seen == 0) {
-        const std::size_t bang = bang_line_start(start);
-        if (bang == start && bang < limit) {
-            *error_seen = 1;
-        } else if (bang < limit) {
-            limit = bang;
-        }
+    if (start >= run_end) return;
+    const bool stop_at_bang = error_seen != nullptr && *error_seen == 0;
+    std::size_t lf = next_bit(lf_bits, start, block_end);
+    if (not_plain(start, lf)) return;
+    if (stop_at_bang && block[start] == '!') *error_seen = 1;
+    std::size_t at = lf + 1;
+    while ((at = next_bit(odd_bits, at, run_end)) < run_end) {
+        lf = next_bit(lf_bits, at, block_end);
+        if (not_plain(at, lf) || (stop_at_bang && block[at] == '!')) break;
+        ++at;
     }
-    const std::size_t words = (block_end + word_bits - 1) / word_bits;
-    std::size_t w = start / word_bits;
-    std::size_t end = start;  // just after the last LF passed
-    const std::uint64_t from_start = ~std::uint64_t{0} << (start % word_bits);
-    std::uint64_t carry = w > 0 ? lf_bits[w - 1] >> (word_bits - 1) : 0;
-    for (bool first = true; w < words && w * word_bits < limit; ++w, first = false) {
-        const std::uint64_t lf = lf_bits[w];
-        std::uint64_t starts = (lf << 1) | carry;
-        carry = lf >> (word_bits - 1);
-        std::uint64_t lfs = lf;
-        if (first) {
-            starts = (starts & from_start) | (std::uint64_t{1} << (start % word_bits));
-            lfs &= from_start;
-        }
-        const std::uint64_t blank = blank_bits[w];
-        const std::uint64_t two_blanks = blank & ((blank >> 1) | (blank_bits[w + 1] << (word_bits - 1)));
-        // Bit j: a LF 79 bytes after byte j of this word.
-        const std::uint64_t lf_79_on = (lf_bits[w + 1] >> (wrap_width - word_bits)) |
-                                       (lf_bits[w + 2] << (2 * word_bits - wrap_width));
-        std::uint64_t odd = starts & (two_blanks | lf_79_on);
-        while (odd != 0) {
-            const std::size_t at = w * word_bits + static_cast<std::size_t>(__builtin_ctzll(odd));
-            odd &= odd - 1;
-            if (at >= limit) break;
-            const bool is_two_blanks = (two_blanks >> (at % word_bits)) & 1;
-            if (is_two_blanks || next_bit(lf_bits, at, at + wrap_width) == at + wrap_width) {
-                block_pos = at > start ? at : start;
-                return;
-            }
-        }
-        if (lfs != 0) {
-            end = w * word_bits + word_bits - static_cast<std::size_t>(__builtin_clzll(lfs));
-        } else if ((w + 1) * word_bits - end > long_line_gap) {
-            break;
-        }
-    }
-    block_pos = end < limit ? end : limit;
+    block_pos = at;
 }
 
 // The condenser's state for the input being read.
@@ -475,18 +552,43 @@ static std::size_t block_box_warning(std::size_t from, std::size_t to) {
     return to;
 }
 
-// Appends block[from..to), closing a group at each ")" found from the bits unless an error line
-// has been seen.
+// Room for the groups that open in one stretch of the block and are still open; with more, the
+// stretch so far goes to the text, where close_group finds them.
+static constexpr std::size_t open_room = 64;
+static std::size_t opens[open_room];
+
+// Appends block[from..to), closing a group at each ")" unless an error line has been seen. Most
+// groups close in the stretch they open in, so their bytes are never copied: the text is kept as
+// if block[from..p) had been appended, with the bytes from out on still in the block, and each "("
+// of the stretch still open is kept as the offset it would have in the text.
 static void block_add_chars(std::size_t from, std::size_t to) {
+    std::size_t out = from;
     if (error_seen == 0) {
-        std::size_t close;
-        while ((close = next_bit(close_bits, from, to)) < to) {
-            append(block + from, close - from);
-            close_group();
-            from = close + 1;
+        std::size_t depth = 0;
+        for (std::size_t p = from; (p = next_bit(paren_bits, p, to)) < to; ++p) {
+            if (block[p] == '(') {
+                if (depth == open_room) {
+                    append(block + out, p - out);
+                    out = p;
+                    depth = 0;
+                }
+                opens[depth++] = text_ptr + (p - out);
+                continue;
+            }
+            // The text would reach this length before the ")" shortened it.
+            if (p - out > text_size - text_ptr) overflow();
+            if (depth == 0) {
+                append(block + out, p - out);
+                close_group();
+            } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
+                append(block + out, open - text_ptr);
+            } else {
+                text_ptr = open;
+            }
+            out = p + 1;
         }
     }
-    append(block + from, to - from);
+    append(block + out, to - out);
 }
 
 // Condenses the plain lines block[from..to), each with its LF, none of them an error line but
@@ -509,8 +611,20 @@ static void condense_run(std::size_t from, std::size_t to) {
     } while (skip > 0 && block_pos < to);
 }
 
-void condense_log(std::FILE* stream) {
+// Makes the block's marks what the reader of stream needs; a block marked for the unwrapper is
+// marked again for the condenser.
+static void bind_reader(std::FILE* stream, bool text_bits) {
     bind_stream(stream);
+    want_text_bits = text_bits;
+    if (text_bits && !text_bits_marked && block_end > 0) {
+        const std::size_t zero = block_zero;
+        mark_block(block_end);
+        block_zero = zero;
+    }
+}
+
+void condense_log(std::FILE* stream) {
+    bind_reader(stream, true);
     text_ptr = 0;
     error_seen = 0;
     skip = 0;
@@ -538,7 +652,7 @@ void condense_log(std::FILE* stream) {
 }
 
 void unwrap_log(std::FILE* stream) {
-    bind_stream(stream);
+    bind_reader(stream, false);
     for (;;) {
         const std::size_t from = block_pos;
         pass_plain_lines(nullptr);

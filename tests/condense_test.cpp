@@ -69,6 +69,21 @@ TEST(CondenseLogDeathTest, OverflowEvenWhenALaterCloseWouldShorten) {
                 "^Error: text buffer overflow\n$");
 }
 
+// Three characters short of the room: a group that closes on the next line may still fill it.
+static std::string nearly_full(const std::string& next) {
+    std::string input;
+    for (int i = 0; i < 124; ++i) input += std::string(7999, 'x') + "\n";
+    return input + std::string(7996, 'x') + "\n" + next;
+}
+
+TEST(CondenseLog, GroupThatFitsBeforeItCloses) {
+    EXPECT_EQ(condensed(nearly_full("(ab)\n")).size(), text_size - 2);
+}
+
+TEST(CondenseLogDeathTest, OverflowInsideAGroupThatCloses) {
+    EXPECT_EXIT(condensed(nearly_full("(abc)\n")), testing::ExitedWithCode(1), "^Error: text buffer overflow\n$");
+}
+
 TEST(AddCharToText, ClosesOnlyBeforeTheError) {
     MemStream in("(keep\n");
     condense_log(in.get());

@@ -62,6 +62,25 @@ TEST(FastPath, CondensedTextMatchesLineByLine) {
     }
 }
 
+// Logs whose groups the fast path could get wrong: deeper nesting inside one run of lines than it
+// keeps track of, groups that close in later runs, and closes with no group left open.
+TEST(FastPath, DeepGroupsMatchLineByLine) {
+    const std::string opens(150, '('), closes(120, ')');
+    const std::string logs[] = {
+        "x\n" + opens + "\n" + closes + "\nrest\n",
+        "x\n" + opens + "a" + closes + "b\n",
+        "x\n(a (b (c\n" + std::string(79, 'w') + "\n) d) e\n)) f (g\n",
+        "x\n" + std::string(70, '(') + "in" + std::string(70, ')') + "\n" + std::string(100, ')') + "\n(",
+    };
+    for (const std::string& log : logs) {
+        MemStream in(log);
+        quarnel::condense_log(in.get());
+        const std::string fast = text;
+        MemStream again(log);
+        EXPECT_EQ(fast, reference_text(again.get())) << "log [" << log << "]";
+    }
+}
+
 TEST(FastPathDeathTest, UnwrappedLinesMatchLineByLine) {
     std::mt19937 rng(1222);
     std::vector<std::string> logs;
