@@ -30,8 +30,8 @@ static std::size_t text_ptr;
 // have one; a CR that ends a block waits for the next block to show whether a LF follows.
 static constexpr std::size_t block_size = 1 << 16;
 // Room past what a read fills: the two bytes at a line start can always be loaded, and the CR LF
-// pairing moves lines in 16-byte pieces that may run past their end.
-static constexpr std::size_t block_slack = 16;
+// pairing moves bytes in whole words that may run past their end.
+static constexpr std::size_t block_slack = 64;
 static char block[block_size + block_slack];
 static std::size_t block_pos;
 static std::size_t block_end;
@@ -84,14 +84,24 @@ alignas(16) static constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0
                                                              0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0xff};
 
 #if defined(__x86_64__) || defined(__i386__)
-// Marks the words [0, words) of the block 32 bytes at a time, on processors that can.
+// Whether the processor has AVX2, asked once; a build for testing can say no.
+static bool has_avx2() {
+#if defined(QUARNEL_NO_AVX2)
+    return false;
+#else
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+#endif
+}
+
+// Marks the words [0, words) of bytes 32 bytes at a time, on processors that can.
 template <std::size_t n>
-__attribute__((target("avx2"))) static bool mark_words_avx2(std::size_t words, std::uint64_t* const (&bits)[n],
-                                                            const Wanted (&wanted)[n]) {
+__attribute__((target("avx2"))) static bool mark_words_avx2(const char* bytes, std::size_t words,
+                                                            std::uint64_t* const (&bits)[n], const Wanted (&wanted)[n]) {
     const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rare_table)));
     __m256i rare = _mm256_setzero_si256();
     for (std::size_t w = 0; w < words; ++w) {
-        const char* p = block + w * word_bits;
+        const char* p = bytes + w * word_bits;
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         for (std::size_t k = 0; k < n; ++k) {
@@ -110,14 +120,15 @@ __attribute__((target("avx2"))) static bool mark_words_avx2(std::size_t words, s
 }
 #endif
 
-// Marks the words [0, words) of the block with what every processor has.
+// Marks the words [0, words) of bytes with what every processor has.
 template <std::size_t n>
-static bool mark_words_plain(std::size_t words, std::uint64_t* const (&bits)[n], const Wanted (&wanted)[n]) {
+static bool mark_words_plain(const char* bytes, std::size_t words, std::uint64_t* const (&bits)[n],
+                             const Wanted (&wanted)[n]) {
     bool rare = false;
 #if defined(__SSE2__)
     __m128i rare_bytes = _mm_setzero_si128();
     for (std::size_t w = 0; w < words; ++w) {
-        const char* p = block + w * word_bits;
+        const char* p = bytes + w * word_bits;
         __m128i v[word_bits / 16];
         for (std::size_t i = 0; i < word_bits / 16; ++i) {
             v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -139,7 +150,7 @@ static bool mark_words_plain(std::size_t words, std::uint64_t* const (&bits)[n],
     rare = _mm_movemask_epi8(rare_bytes) != 0;
 #else
     for (std::size_t w = 0; w < words; ++w) {
-        const char* p = block + w * word_bits;
+        const char* p = bytes + w * word_bits;
         for (std::size_t k = 0; k < n; ++k) {
             std::uint64_t found = 0;
             for (std::size_t i = 0; i < word_bits; ++i)
@@ -153,18 +164,18 @@ static bool mark_words_plain(std::size_t words, std::uint64_t* const (&bits)[n],
     return rare;
 }
 
-// Sets the bits of block[0..len) in the n arrays, one array for each Wanted, and returns whether
+// Sets the bits of bytes[0..len) in the n arrays, one array for each Wanted, and returns whether
 // the bytes hold a zero byte, a "!" or a CR. Bytes past len get no bits.
 template <std::size_t n>
-static bool mark_bytes(std::size_t len, std::uint64_t* const (&bits)[n], const Wanted (&wanted)[n]) {
+static bool mark_bytes(char* bytes, std::size_t len, std::uint64_t* const (&bits)[n], const Wanted (&wanted)[n]) {
     const std::size_t words = (len + word_bits - 1) / word_bits;
     // The rest of the last word is filled with a byte that is neither wanted nor rare.
-    std::memset(block + len, neutral_byte, words * word_bits - len);
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(QUARNEL_NO_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-    const bool rare = avx2 ? mark_words_avx2(words, bits, wanted) : mark_words_plain(words, bits, wanted);
+    std::memset(bytes + len, neutral_byte, words * word_bits - len);
+#if defined(__x86_64__) || defined(__i386__)
+    const bool rare =
+        has_avx2() ? mark_words_avx2(bytes, words, bits, wanted) : mark_words_plain(bytes, words, bits, wanted);
 #else
-    const bool rare = mark_words_plain(words, bits, wanted);
+    const bool rare = mark_words_plain(bytes, words, bits, wanted);
 #endif
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t w = words; w < bit_words; ++w) bits[k][w] = 0;
@@ -232,11 +243,11 @@ static bool mark_block(std::size_t len) {
     if (want_text_bits) {
         static std::uint64_t* const bits[] = {lf_bits, blank_bits, paren_bits, backslash_bits};
         static constexpr Wanted wanted[] = {{'\n', 0}, {' ', 0}, {')', 1}, {'\\', 0}};
-        rare = mark_bytes(len, bits, wanted);
+        rare = mark_bytes(block, len, bits, wanted);
     } else {
         static std::uint64_t* const bits[] = {lf_bits, blank_bits};
         static constexpr Wanted wanted[] = {{'\n', 0}, {' ', 0}};
-        rare = mark_bytes(len, bits, wanted);
+        rare = mark_bytes(block, len, bits, wanted);
     }
     mark_odd_lines(len, rare);
     return rare;
@@ -256,46 +267,53 @@ static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
     return at < limit ? at : limit;
 }
 
-// Moves n bytes from src down to dst < src. Once the bytes have moved far enough that a 16-byte
-// piece cannot reach bytes still to be read, whole pieces go; the block's slack takes the overrun.
-static void move_down(std::size_t dst, std::size_t src, std::size_t n) {
-    constexpr std::size_t piece = 16;
-    if (src - dst < piece) {
-        std::memmove(block + dst, block + src, n);
-        return;
+// Once a stream has shown a CR LF pair, its bytes are read here and moved to the block without
+// the CRs of the pairs.
+static char raw[block_size + block_slack];
+
+// Moves the words [0, words) of raw to the block without the CR of each CR LF pair that ends
+// before n, and returns the number of bytes written. Each stretch of a word between dropped CRs
+// goes as a whole word of bytes; the next stretch overwrites what lies past its end, and the
+// slack takes what the last one leaves.
+__attribute__((always_inline)) static inline std::size_t move_words(std::size_t words, std::size_t n) {
+    std::size_t out = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        const char* word = raw + w * word_bits;
+        std::size_t from = 0;
+        for (std::uint64_t crs = cr_bits[w]; crs != 0; crs &= crs - 1) {
+            const auto cr = static_cast<std::size_t>(__builtin_ctzll(crs));
+            if (word[cr + 1] != '\n' || w * word_bits + cr + 1 >= n) continue;
+            std::memcpy(block + out, word + from, word_bits);
+            out += cr - from;
+            from = cr + 1;
+        }
+        std::memcpy(block + out, word + from, word_bits);
+        out += word_bits - from;
     }
-    char chunk[piece];
-    for (std::size_t i = 0; i < n; i += piece) {
-        std::memcpy(chunk, block + src + i, piece);
-        std::memcpy(block + dst + i, chunk, piece);
-    }
+    return out;
 }
 
-// Turns every CR LF pair in block[0..n) into LF in place and returns the new length.
-static std::size_t pair_line_ends(std::size_t n) {
-    const void* first = std::memchr(block, '\r', n);
-    if (first == nullptr) return n;
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the word moves in two 32-byte pieces rather than four of 16.
+__attribute__((target("avx2"))) static std::size_t move_words_avx2(std::size_t words, std::size_t n) {
+    return move_words(words, n);
+}
+#endif
+
+// Moves raw[0..n) to the block without the CR of each CR LF pair and returns the new length.
+static std::size_t drop_pair_crs(std::size_t n) {
     static std::uint64_t* const bits[] = {cr_bits};
     static constexpr Wanted wanted[] = {{'\r', 0}};
-    mark_bytes(n, bits, wanted);
+    mark_bytes(raw, n, bits, wanted);
     const std::size_t words = (n + word_bits - 1) / word_bits;
-    auto w = static_cast<std::size_t>(static_cast<const char*>(first) - block);  // where the kept bytes go
-    std::size_t r = w;  // the first byte not yet kept
-    for (std::size_t k = w / word_bits; k < words; ++k) {
-        for (std::uint64_t crs = cr_bits[k]; crs != 0; crs &= crs - 1) {
-            const std::size_t cr = k * word_bits + static_cast<std::size_t>(__builtin_ctzll(crs));
-            if (cr + 1 >= n || block[cr + 1] != '\n') continue;
-            move_down(w, r, cr - r);
-            w += cr - r;
-            r = cr + 1;
-        }
-    }
-    if (w != r) {
-        pairs_seen = true;
-        std::memmove(block + w, block + r, n - r);
-        n = w + (n - r);
-    }
-    return n;
+#if defined(__x86_64__) || defined(__i386__)
+    const std::size_t out = has_avx2() ? move_words_avx2(words, n) : move_words(words, n);
+#else
+    const std::size_t out = move_words(words, n);
+#endif
+    const std::size_t kept = out - (words * word_bits - n);
+    if (kept != n) pairs_seen = true;
+    return kept;
 }
 
 // Reads the next bytes of stream into the block; false at the end of the input.
@@ -303,11 +321,12 @@ static bool refill(std::FILE* stream) {
     for (;;) {
         std::size_t start = 0;
         if (held_cr) {
-            block[0] = '\r';
             start = 1;
             held_cr = false;
         }
-        const std::size_t got = std::fread(block + start, 1, block_size - start, stream);
+        char* const into = pairs_seen ? raw : block;
+        if (start != 0) into[0] = '\r';
+        const std::size_t got = std::fread(into + start, 1, block_size - start, stream);
         if (got < block_size - start && std::ferror(stream) != 0 && read_errno == 0)
             read_errno = errno != 0 ? errno : EIO;
         std::size_t n = start + got;
@@ -315,10 +334,11 @@ static bool refill(std::FILE* stream) {
             block_stream = nullptr;
             return false;
         }
-        if (got != 0 && pairs_seen) n = pair_line_ends(n);
+        if (pairs_seen) n = drop_pair_crs(n);
         bool rare = mark_block(n);
         if (got != 0 && rare && !pairs_seen && std::memchr(block, '\r', n) != nullptr) {
-            const std::size_t paired = pair_line_ends(n);
+            std::memcpy(raw, block, n);
+            const std::size_t paired = drop_pair_crs(n);
             if (paired != n) rare = mark_block(paired);
             n = paired;
         }
