@@ -50,7 +50,7 @@ static int read_errno;
 // One bit for each byte of the block that is a LF, so that finding the end of a short line costs
 // a few instructions rather than a library call; the same for blanks, since two of them at a line
 // start change the line, and for the bytes that the condenser looks for inside runs of lines:
-// "(" and ")" open and close groups, and a backslash may start the "\hbox" of a box warning.
+// "(" and ")" open and close groups, and "\h" may start the "\hbox" of a box warning.
 static constexpr std::size_t word_bits = 64;
 static constexpr std::size_t block_words = block_size / word_bits;
 // Two words more than the block fills, always zero, for the look-ahead of the line scanner.
@@ -58,24 +58,26 @@ static constexpr std::size_t bit_words = block_words + 2;
 static std::uint64_t lf_bits[bit_words];
 static std::uint64_t blank_bits[bit_words];
 static std::uint64_t paren_bits[bit_words];
-static std::uint64_t backslash_bits[bit_words];
+static std::uint64_t box_bits[bit_words];
 static std::uint64_t cr_bits[bit_words];
 // The starts of the lines after the block's first that may not be plain (see not_plain): the
 // lines that begin with two blanks or "!", hold a zero byte, may be 79 long or may overfill the
 // line's room. Every other line start is known to begin a plain line, if it ends in the block.
 static std::uint64_t odd_bits[bit_words];
 
-// Only the condenser needs the group and backslash bits; marking them costs the unwrapper time.
+// Only the condenser needs the group and box bits; marking them costs the unwrapper time.
 static bool want_text_bits;
 static bool text_bits_marked;
 
 static constexpr char neutral_byte = 'x';
 static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-// A byte b is marked for a Wanted w when (b | w.fold) == w.byte: a fold of 1 takes "(" with ")".
+// A byte b is marked for a Wanted w when (b | w.fold) == w.byte, and when w.next is not 0, the
+// byte after b is w.next: a fold of 1 takes "(" with ")".
 struct Wanted {
     char byte;
     char fold;
+    char next;
 };
 
 // The bytes that only a search finds where they are: a zero byte, a CR and "!". A byte is one of
@@ -107,8 +109,15 @@ __attribute__((target("avx2"))) static bool mark_words_avx2(const char* bytes, s
         for (std::size_t k = 0; k < n; ++k) {
             const __m256i byte = _mm256_set1_epi8(wanted[k].byte);
             const __m256i fold = _mm256_set1_epi8(wanted[k].fold);
-            const __m256i eq_lo = _mm256_cmpeq_epi8(_mm256_or_si256(lo, fold), byte);
-            const __m256i eq_hi = _mm256_cmpeq_epi8(_mm256_or_si256(hi, fold), byte);
+            __m256i eq_lo = _mm256_cmpeq_epi8(_mm256_or_si256(lo, fold), byte);
+            __m256i eq_hi = _mm256_cmpeq_epi8(_mm256_or_si256(hi, fold), byte);
+            if (wanted[k].next != 0) {
+                const __m256i next = _mm256_set1_epi8(wanted[k].next);
+                const __m256i lo_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+                const __m256i hi_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+                eq_lo = _mm256_and_si256(eq_lo, _mm256_cmpeq_epi8(lo_next, next));
+                eq_hi = _mm256_and_si256(eq_hi, _mm256_cmpeq_epi8(hi_next, next));
+            }
             const auto low = static_cast<unsigned>(_mm256_movemask_epi8(eq_lo));
             const auto high = static_cast<unsigned>(_mm256_movemask_epi8(eq_hi));
             bits[k][w] = low | (static_cast<std::uint64_t>(high) << 32);
@@ -141,7 +150,11 @@ static bool mark_words_plain(const char* bytes, std::size_t words, std::uint64_t
             const __m128i fold = _mm_set1_epi8(wanted[k].fold);
             std::uint64_t found = 0;
             for (std::size_t i = 0; i < word_bits / 16; ++i) {
-                const __m128i eq = _mm_cmpeq_epi8(_mm_or_si128(v[i], fold), byte);
+                __m128i eq = _mm_cmpeq_epi8(_mm_or_si128(v[i], fold), byte);
+                if (wanted[k].next != 0) {
+                    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
+                    eq = _mm_and_si128(eq, _mm_cmpeq_epi8(next, _mm_set1_epi8(wanted[k].next)));
+                }
                 found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
             }
             bits[k][w] = found;
@@ -154,7 +167,9 @@ static bool mark_words_plain(const char* bytes, std::size_t words, std::uint64_t
         for (std::size_t k = 0; k < n; ++k) {
             std::uint64_t found = 0;
             for (std::size_t i = 0; i < word_bits; ++i)
-                found |= static_cast<std::uint64_t>((p[i] | wanted[k].fold) == wanted[k].byte) << i;
+                found |= static_cast<std::uint64_t>((p[i] | wanted[k].fold) == wanted[k].byte &&
+                                                    (wanted[k].next == 0 || p[i + 1] == wanted[k].next))
+                         << i;
             bits[k][w] = found;
         }
         for (std::size_t i = 0; i < word_bits; ++i)
@@ -241,12 +256,12 @@ static bool mark_block(std::size_t len) {
     text_bits_marked = want_text_bits;
     bool rare;
     if (want_text_bits) {
-        static std::uint64_t* const bits[] = {lf_bits, blank_bits, paren_bits, backslash_bits};
-        static constexpr Wanted wanted[] = {{'\n', 0}, {' ', 0}, {')', 1}, {'\\', 0}};
+        static std::uint64_t* const bits[] = {lf_bits, blank_bits, paren_bits, box_bits};
+        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, 0}, {')', 1, 0}, {'\\', 0, 'h'}};
         rare = mark_bytes(block, len, bits, wanted);
     } else {
         static std::uint64_t* const bits[] = {lf_bits, blank_bits};
-        static constexpr Wanted wanted[] = {{'\n', 0}, {' ', 0}};
+        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, 0}};
         rare = mark_bytes(block, len, bits, wanted);
     }
     mark_odd_lines(len, rare);
@@ -303,7 +318,7 @@ __attribute__((target("avx2"))) static std::size_t move_words_avx2(std::size_t w
 // Moves raw[0..n) to the block without the CR of each CR LF pair and returns the new length.
 static std::size_t drop_pair_crs(std::size_t n) {
     static std::uint64_t* const bits[] = {cr_bits};
-    static constexpr Wanted wanted[] = {{'\r', 0}};
+    static constexpr Wanted wanted[] = {{'\r', 0, 0}};
     mark_bytes(raw, n, bits, wanted);
     const std::size_t words = (n + word_bits - 1) / word_bits;
 #if defined(__x86_64__) || defined(__i386__)
@@ -559,15 +574,14 @@ static void condense_line(const char* p, std::size_t len) {
     }
 }
 
-// The offset of the first box warning in block[from..to), or to; found from the backslash bits.
+// The offset of the first box warning in block[from..to), or to; found from the box bits.
 static std::size_t block_box_warning(std::size_t from, std::size_t to) {
     constexpr std::size_t lead = 5;  // "full " before the backslash
     constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
     if (to - from < lead + tail) return to;
     const std::size_t last = to - tail + 1;
-    // Most backslashes start some other control sequence; one byte tells.
-    for (std::size_t p = from + lead; (p = next_bit(backslash_bits, p, last)) < last; ++p)
-        if (block[p + 1] == 'h' && std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0)
+    for (std::size_t p = from + lead; (p = next_bit(box_bits, p, last)) < last; ++p)
+        if (std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0)
             return p - lead;
     return to;
 }
