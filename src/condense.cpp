@@ -59,6 +59,7 @@ static std::uint64_t lf_bits[bit_words];
 static std::uint64_t blank_bits[bit_words];
 static std::uint64_t paren_bits[bit_words];
 static std::uint64_t box_bits[bit_words];
+// The CRs of the CR LF pairs in raw (below).
 static std::uint64_t cr_bits[bit_words];
 // The starts of the lines after the block's first that may not be plain (see not_plain): the
 // lines that begin with two blanks or "!", hold a zero byte, may be 79 long or may overfill the
@@ -286,18 +287,17 @@ static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
 // the CRs of the pairs.
 static char raw[block_size + block_slack];
 
-// Moves the words [0, words) of raw to the block without the CR of each CR LF pair that ends
-// before n, and returns the number of bytes written. Each stretch of a word between dropped CRs
-// goes as a whole word of bytes; the next stretch overwrites what lies past its end, and the
-// slack takes what the last one leaves.
-__attribute__((always_inline)) static inline std::size_t move_words(std::size_t words, std::size_t n) {
+// Moves the words [0, words) of raw to the block without the CRs that cr_bits marks, and returns
+// the number of bytes written. Each stretch of a word between dropped CRs goes as a whole word of
+// bytes; the next stretch overwrites what lies past its end, and the slack takes what the last
+// one leaves.
+__attribute__((always_inline)) static inline std::size_t move_words(std::size_t words) {
     std::size_t out = 0;
     for (std::size_t w = 0; w < words; ++w) {
         const char* word = raw + w * word_bits;
         std::size_t from = 0;
         for (std::uint64_t crs = cr_bits[w]; crs != 0; crs &= crs - 1) {
             const auto cr = static_cast<std::size_t>(__builtin_ctzll(crs));
-            if (word[cr + 1] != '\n' || w * word_bits + cr + 1 >= n) continue;
             std::memcpy(block + out, word + from, word_bits);
             out += cr - from;
             from = cr + 1;
@@ -310,21 +310,23 @@ __attribute__((always_inline)) static inline std::size_t move_words(std::size_t 
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same with the word moves in two 32-byte pieces rather than four of 16.
-__attribute__((target("avx2"))) static std::size_t move_words_avx2(std::size_t words, std::size_t n) {
-    return move_words(words, n);
+__attribute__((target("avx2"))) static std::size_t move_words_avx2(std::size_t words) {
+    return move_words(words);
 }
 #endif
 
 // Moves raw[0..n) to the block without the CR of each CR LF pair and returns the new length.
 static std::size_t drop_pair_crs(std::size_t n) {
     static std::uint64_t* const bits[] = {cr_bits};
-    static constexpr Wanted wanted[] = {{'\r', 0, 0}};
+    static constexpr Wanted wanted[] = {{'\r', 0, '\n'}};
     mark_bytes(raw, n, bits, wanted);
+    // A CR that ends the bytes is marked by whatever lies after them; it pairs with nothing yet.
+    cr_bits[(n - 1) / word_bits] &= ~(std::uint64_t{1} << ((n - 1) % word_bits));
     const std::size_t words = (n + word_bits - 1) / word_bits;
 #if defined(__x86_64__) || defined(__i386__)
-    const std::size_t out = has_avx2() ? move_words_avx2(words, n) : move_words(words, n);
+    const std::size_t out = has_avx2() ? move_words_avx2(words) : move_words(words);
 #else
-    const std::size_t out = move_words(words, n);
+    const std::size_t out = move_words(words);
 #endif
     const std::size_t kept = out - (words * word_bits - n);
     if (kept != n) pairs_seen = true;
