@@ -89,15 +89,15 @@ alignas(16) static constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0
 #if defined(__x86_64__) || defined(__i386__)
 // Whether the processor has AVX2, asked once; a build for testing can say no. A plain flag rather
 // than a local static, whose guard would need the C++ runtime library.
+#if defined(QUARNEL_NO_AVX2)
+static bool has_avx2() { return false; }
+#else
 static int avx2_known = -1;
 static bool has_avx2() {
-#if defined(QUARNEL_NO_AVX2)
-    return false;
-#else
     if (avx2_known < 0) avx2_known = __builtin_cpu_supports("avx2") != 0 ? 1 : 0;
     return avx2_known == 1;
-#endif
 }
+#endif
 
 // Marks the words [0, words) of bytes 32 bytes at a time, on processors that can.
 template <std::size_t n>
