@@ -48,15 +48,16 @@ static bool pairs_seen;
 static int read_errno;
 
 // One bit for each byte of the block that is a LF, so that finding the end of a short line costs
-// a few instructions rather than a library call; the same for blanks, since two of them at a line
-// start change the line, and for the bytes that the condenser looks for inside runs of lines:
-// "(" and ")" open and close groups, and "\h" may start the "\hbox" of a box warning.
+// a few instructions rather than a library call; the same for a blank followed by a blank, since
+// two of them at a line start change the line, and for the bytes that the condenser looks for
+// inside runs of lines: "(" and ")" open and close groups, and "\h" may start the "\hbox" of a
+// box warning.
 static constexpr std::size_t word_bits = 64;
 static constexpr std::size_t block_words = block_size / word_bits;
 // Two words more than the block fills, always zero, for the look-ahead of the line scanner.
 static constexpr std::size_t bit_words = block_words + 2;
 static std::uint64_t lf_bits[bit_words];
-static std::uint64_t blank_bits[bit_words];
+static std::uint64_t two_blank_bits[bit_words];
 static std::uint64_t paren_bits[bit_words];
 static std::uint64_t box_bits[bit_words];
 // The CRs of the CR LF pairs in raw (below).
@@ -214,7 +215,7 @@ static std::size_t line_start(std::size_t at) {
 // LF before it without a LF; a shorter line may too, and is then only looked at more closely.
 static constexpr std::size_t long_line_words = (line_size - 1) / word_bits - 1;
 
-// Sets odd_bits and run_end for block[0..len), from the LF and blank bits; rare tells whether
+// Sets odd_bits and run_end for block[0..len), from the LF and two-blank bits; rare tells whether
 // the block may hold a zero byte or a "!", which only a search finds.
 static void mark_odd_lines(std::size_t len, bool rare) {
     const std::size_t words = (len + word_bits - 1) / word_bits;
@@ -224,12 +225,10 @@ static void mark_odd_lines(std::size_t len, bool rare) {
         const std::uint64_t lf = lf_bits[w];
         const std::uint64_t starts = (lf << 1) | carry;
         carry = lf >> (word_bits - 1);
-        const std::uint64_t blank = blank_bits[w];
-        const std::uint64_t two_blanks = blank & ((blank >> 1) | (blank_bits[w + 1] << (word_bits - 1)));
         // Bit j: a LF 79 bytes after byte j of this word.
         const std::uint64_t lf_79_on = (lf_bits[w + 1] >> (wrap_width - word_bits)) |
                                        (lf_bits[w + 2] << (2 * word_bits - wrap_width));
-        odd_bits[w] = starts & (two_blanks | lf_79_on);
+        odd_bits[w] = starts & (two_blank_bits[w] | lf_79_on);
         if (lf != 0) {
             lf_word = w;
         } else if (lf_word != none && w - lf_word == long_line_words) {
@@ -259,12 +258,12 @@ static bool mark_block(std::size_t len) {
     text_bits_marked = want_text_bits;
     bool rare;
     if (want_text_bits) {
-        static std::uint64_t* const bits[] = {lf_bits, blank_bits, paren_bits, box_bits};
-        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, 0}, {')', 1, 0}, {'\\', 0, 'h'}};
+        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, paren_bits, box_bits};
+        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}};
         rare = mark_bytes(block, len, bits, wanted);
     } else {
-        static std::uint64_t* const bits[] = {lf_bits, blank_bits};
-        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, 0}};
+        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits};
+        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, ' '}};
         rare = mark_bytes(block, len, bits, wanted);
     }
     mark_odd_lines(len, rare);
