@@ -288,10 +288,16 @@ static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
 // the CRs of the pairs.
 static char raw[block_size + block_slack];
 
+// Copies a whole word of bytes.
+struct word_copy {
+    static void word(char* to, const char* from) { std::memcpy(to, from, word_bits); }
+};
+
 // Moves the words [0, words) of raw to the block without the CRs that cr_bits marks, and returns
 // the number of bytes written. Each stretch of a word between dropped CRs goes as a whole word of
 // bytes; the next stretch overwrites what lies past its end, and the slack takes what the last
 // one leaves.
+template <typename Copy>
 __attribute__((always_inline)) static inline std::size_t move_words(std::size_t words) {
     std::size_t out = 0;
     for (std::size_t w = 0; w < words; ++w) {
@@ -299,20 +305,29 @@ __attribute__((always_inline)) static inline std::size_t move_words(std::size_t 
         std::size_t from = 0;
         for (std::uint64_t crs = cr_bits[w]; crs != 0; crs &= crs - 1) {
             const auto cr = static_cast<std::size_t>(__builtin_ctzll(crs));
-            std::memcpy(block + out, word + from, word_bits);
+            Copy::word(block + out, word + from);
             out += cr - from;
             from = cr + 1;
         }
-        std::memcpy(block + out, word + from, word_bits);
+        Copy::word(block + out, word + from);
         out += word_bits - from;
     }
     return out;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same with the word moves in two 32-byte pieces rather than four of 16.
+// Copies a whole word of bytes in two 32-byte pieces.
+struct word_copy_avx2 {
+    __attribute__((target("avx2"))) static void word(char* to, const char* from) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
+    }
+};
+
 __attribute__((target("avx2"))) static std::size_t move_words_avx2(std::size_t words) {
-    return move_words(words);
+    return move_words<word_copy_avx2>(words);
 }
 #endif
 
@@ -325,9 +340,9 @@ static std::size_t drop_pair_crs(std::size_t n) {
     cr_bits[(n - 1) / word_bits] &= ~(std::uint64_t{1} << ((n - 1) % word_bits));
     const std::size_t words = (n + word_bits - 1) / word_bits;
 #if defined(__x86_64__) || defined(__i386__)
-    const std::size_t out = has_avx2() ? move_words_avx2(words) : move_words(words);
+    const std::size_t out = has_avx2() ? move_words_avx2(words) : move_words<word_copy>(words);
 #else
-    const std::size_t out = move_words(words);
+    const std::size_t out = move_words<word_copy>(words);
 #endif
     const std::size_t kept = out - (words * word_bits - n);
     if (kept != n) pairs_seen = true;
