@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
@@ -29,8 +29,9 @@ static std::size_t text_ptr;
 // turned into one LF before a line's room is counted, as text mode does on the platforms that
 // have one; a CR that ends a block waits for the next block to show whether a LF follows.
 static constexpr std::size_t block_size = 1 << 16;
-// Room past what a read fills: the two bytes at a line start can always be loaded, and the CR LF
-// pairing moves bytes in whole words that may run past their end.
+// Room past what a read fills: the byte after the last word can always be loaded, and so can the
+// two bytes at a line start; and the CR LF pairing moves bytes in whole words that may run past
+// their end.
 static constexpr std::size_t block_slack = 64;
 static char block[block_size + block_slack];
 static std::size_t block_pos;
@@ -41,8 +42,8 @@ static std::size_t block_zero;
 static std::size_t run_end;
 static std::FILE* block_stream;
 static bool held_cr;
-// Whether a CR LF pair has been seen in the stream, so that the next blocks are paired before
-// they are marked rather than after.
+// Whether a CR LF pair has been seen in the stream, so that its next blocks are read into raw
+// (below) and paired on the way to the block, before they are marked.
 static bool pairs_seen;
 // The error of the read that failed, until input_error takes it.
 static int read_errno;
