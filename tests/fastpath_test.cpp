@@ -50,10 +50,32 @@ static std::string generated_log(std::mt19937& rng) {
     return log;
 }
 
+// A generated log small enough that a few of them fit the text.
+static std::string short_log(std::mt19937& rng) {
+    std::string log;
+    do {
+        log = generated_log(rng);
+    } while (log.size() >= 20000);
+    return log;
+}
+
+// A log whose CR LF line ends begin after more than one block of LF line ends: short logs
+// without their first line, then one with CR LF.
+static std::string late_cr_lf_log(std::mt19937& rng) {
+    std::string log = std::string(40, '(') + "\n";
+    while (log.size() < 100000) log += short_log(rng).substr(41);
+    for (std::string more = short_log(rng); !more.empty();) {
+        const std::size_t lf = more.find('\n');
+        log += more.substr(0, lf) + "\r\n";
+        more.erase(0, lf == std::string::npos ? more.size() : lf + 1);
+    }
+    return log;
+}
+
 TEST(FastPath, CondensedTextMatchesLineByLine) {
     std::mt19937 rng(20261222);
-    for (int i = 0; i < 400; ++i) {
-        const std::string log = generated_log(rng);
+    for (int i = 0; i < 410; ++i) {
+        const std::string log = i < 400 ? generated_log(rng) : late_cr_lf_log(rng);
         MemStream in(log);
         quarnel::condense_log(in.get());
         const std::string fast = text;
@@ -85,8 +107,8 @@ TEST(FastPathDeathTest, UnwrappedLinesMatchLineByLine) {
     std::mt19937 rng(1222);
     std::vector<std::string> logs;
     std::string expected;
-    for (int i = 0; i < 300; ++i) {
-        logs.push_back(generated_log(rng));
+    for (int i = 0; i < 310; ++i) {
+        logs.push_back(i < 300 ? generated_log(rng) : late_cr_lf_log(rng));
         MemStream in(logs.back());
         while (quarnel::get_line(in.get()) != 0) expected += std::string(line) + "\n";
     }

@@ -100,6 +100,22 @@ TEST(GetLine, CrLfAcrossReads) {
     }
 }
 
+// CR LF pairs that first appear after a block and more of lines with LF alone, and lone CRs
+// before and after them.
+TEST(GetLine, CrLfAfterTheFirstBlock) {
+    std::string input;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30000; ++i) {
+        input += i % 1000 == 0 ? "a\rb\n" : "ab\n";
+        expected.emplace_back(i % 1000 == 0 ? "a\rb" : "ab");
+    }
+    for (int i = 0; i < 30000; ++i) {
+        input += i % 1000 == 0 ? "c\rd\r\n" : "cd\r\n";
+        expected.emplace_back(i % 1000 == 0 ? "c\rd" : "cd");
+    }
+    EXPECT_EQ(logical_lines(input), expected);
+}
+
 TEST(GetSubLineAt, NullAtEndOfInputAndLineUnchanged) {
     MemStream in("x\n");
     ASSERT_EQ(get_sub_line_at(0, in.get()), line);
