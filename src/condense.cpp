@@ -332,22 +332,25 @@ __attribute__((target("avx2"))) static std::size_t move_words_avx2(std::size_t w
 }
 #endif
 
-// Moves raw[0..n) to the block without the CR of each CR LF pair and returns the new length.
-static std::size_t drop_pair_crs(std::size_t n) {
+// Marks in cr_bits the CR of each CR LF pair in bytes[0..n); returns whether there is one.
+static bool mark_pair_crs(char* bytes, std::size_t n) {
     static std::uint64_t* const bits[] = {cr_bits};
     static constexpr Wanted wanted[] = {{'\r', 0, '\n'}};
-    mark_bytes(raw, n, bits, wanted);
+    mark_bytes(bytes, n, bits, wanted);
     // A CR that ends the bytes is marked by whatever lies after them; it pairs with nothing yet.
     cr_bits[(n - 1) / word_bits] &= ~(std::uint64_t{1} << ((n - 1) % word_bits));
+    return next_bit(cr_bits, 0, n) < n;
+}
+
+// Moves raw[0..n) to the block without the CRs that cr_bits marks and returns the new length.
+static std::size_t drop_pair_crs(std::size_t n) {
     const std::size_t words = (n + word_bits - 1) / word_bits;
 #if defined(__x86_64__) || defined(__i386__)
     const std::size_t out = has_avx2() ? move_words_avx2(words) : move_words<word_copy>(words);
 #else
     const std::size_t out = move_words<word_copy>(words);
 #endif
-    const std::size_t kept = out - (words * word_bits - n);
-    if (kept != n) pairs_seen = true;
-    return kept;
+    return out - (words * word_bits - n);
 }
 
 // Reads the next bytes of stream into the block; false at the end of the input.
@@ -368,13 +371,17 @@ static bool refill(std::FILE* stream) {
             block_stream = nullptr;
             return false;
         }
-        if (pairs_seen) n = drop_pair_crs(n);
+        if (pairs_seen) {
+            mark_pair_crs(raw, n);
+            n = drop_pair_crs(n);
+        }
         bool rare = mark_block(n);
-        if (got != 0 && rare && !pairs_seen && std::memchr(block, '\r', n) != nullptr) {
+        // A rare byte may be the CR of the stream's first pair.
+        if (got != 0 && rare && !pairs_seen && mark_pair_crs(block, n)) {
+            pairs_seen = true;
             std::memcpy(raw, block, n);
-            const std::size_t paired = drop_pair_crs(n);
-            if (paired != n) rare = mark_block(paired);
-            n = paired;
+            n = drop_pair_crs(n);
+            rare = mark_block(n);
         }
         if (got != 0 && rare && block[n - 1] == '\r') {
             held_cr = true;
