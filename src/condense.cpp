@@ -13,6 +13,11 @@
 
 namespace quarnel {
 
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The whitespace of the default locale; bytes from 128 up are never whitespace.
+static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 char line[line_size];
 char text[text_size + 1];
 
@@ -41,7 +46,11 @@ static std::size_t block_zero;
 // Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
 static std::size_t run_end;
 static std::FILE* block_stream;
-static bool held_cr;
+// Bytes held back for the front of the next block: a CR that ends a block, until the next block
+// shows whether a LF follows it, and the first bytes of a line that the reader looks at before
+// it reads the line.
+static char held[2];
+static std::size_t held_len;
 // Whether a CR LF pair has been seen in the stream, so that its next blocks are read into raw
 // (below) and paired on the way to the block, before they are marked.
 static bool pairs_seen;
@@ -61,6 +70,9 @@ static std::uint64_t lf_bits[bit_words];
 static std::uint64_t two_blank_bits[bit_words];
 static std::uint64_t paren_bits[bit_words];
 static std::uint64_t box_bits[bit_words];
+// A byte from "0" to "?" followed by a colon: every line in the file:line form has a digit and a
+// colon after its name, and few other lines have a digit before a colon.
+static std::uint64_t digit_colon_bits[bit_words];
 // The CRs of the CR LF pairs in raw (below).
 static std::uint64_t cr_bits[bit_words];
 // The starts of the lines after the block's first that may not be plain (see not_plain): the
@@ -216,6 +228,23 @@ static std::size_t line_start(std::size_t at) {
 // LF before it without a LF; a shorter line may too, and is then only looked at more closely.
 static constexpr std::size_t long_line_words = (line_size - 1) / word_bits - 1;
 
+// Adds to odd_bits the starts of the lines in the file:line form that end a number in word w,
+// which the condenser must see one by one before the first error line: only a digit, a colon and
+// a blank can end such a line's number. lf_word is the last word before w with a LF.
+static void mark_file_lines(std::size_t w, std::size_t lf_word) {
+    for (std::uint64_t dc = digit_colon_bits[w]; dc != 0; dc &= dc - 1) {
+        const auto j = static_cast<std::size_t>(__builtin_ctzll(dc));
+        const std::size_t p = w * word_bits + j;
+        if (!is_digit(block[p]) || block[p + 2] != ' ') continue;
+        const std::uint64_t before = lf_bits[w] & ((std::uint64_t{1} << j) - 1);
+        const std::size_t start = before != 0 ? w * word_bits + word_bits - static_cast<std::size_t>(__builtin_clzll(before))
+                                  : lf_word != none ? lf_word * word_bits + word_bits -
+                                                          static_cast<std::size_t>(__builtin_clzll(lf_bits[lf_word]))
+                                                    : 0;
+        if (is_file_line(block + start, p + 3 - start, nullptr)) set_bit(odd_bits, start);
+    }
+}
+
 // Sets odd_bits and run_end for block[0..len), from the LF and two-blank bits; rare tells whether
 // the block may hold a zero byte or a "!", which only a search finds.
 static void mark_odd_lines(std::size_t len, bool rare) {
@@ -230,6 +259,7 @@ static void mark_odd_lines(std::size_t len, bool rare) {
         const std::uint64_t lf_79_on = (lf_bits[w + 1] >> (wrap_width - word_bits)) |
                                        (lf_bits[w + 2] << (2 * word_bits - wrap_width));
         odd_bits[w] = starts & (two_blank_bits[w] | lf_79_on);
+        if (text_bits_marked && digit_colon_bits[w] != 0) mark_file_lines(w, lf_word);
         if (lf != 0) {
             lf_word = w;
         } else if (lf_word != none && w - lf_word == long_line_words) {
@@ -253,24 +283,6 @@ static void mark_odd_lines(std::size_t len, bool rare) {
         if (b == block || b[-1] == '\n') set_bit(odd_bits, static_cast<std::size_t>(b - block));
 }
 
-// Marks block[0..len) for the line scanner, and the condenser when it wants; returns whether the
-// bytes may hold a zero byte, a "!" or a CR.
-static bool mark_block(std::size_t len) {
-    text_bits_marked = want_text_bits;
-    bool rare;
-    if (want_text_bits) {
-        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, paren_bits, box_bits};
-        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}};
-        rare = mark_bytes(block, len, bits, wanted);
-    } else {
-        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits};
-        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, ' '}};
-        rare = mark_bytes(block, len, bits, wanted);
-    }
-    mark_odd_lines(len, rare);
-    return rare;
-}
-
 // The offset of the first set bit of bits in [from, limit), or limit when there is none.
 static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
     if (from >= limit) return limit;
@@ -283,6 +295,25 @@ static std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
     }
     const std::size_t at = w * word_bits + static_cast<std::size_t>(__builtin_ctzll(word));
     return at < limit ? at : limit;
+}
+
+// Marks block[0..len) for the line scanner, and the condenser when it wants; returns whether the
+// bytes may hold a zero byte, a "!" or a CR.
+static bool mark_block(std::size_t len) {
+    text_bits_marked = want_text_bits;
+    bool rare;
+    if (want_text_bits) {
+        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, paren_bits, box_bits, digit_colon_bits};
+        static constexpr Wanted wanted[] = {
+            {'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}, {'?', 0x0f, ':'}};
+        rare = mark_bytes(block, len, bits, wanted);
+    } else {
+        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits};
+        static constexpr Wanted wanted[] = {{'\n', 0, 0}, {' ', 0, ' '}};
+        rare = mark_bytes(block, len, bits, wanted);
+    }
+    mark_odd_lines(len, rare);
+    return rare;
 }
 
 // Once a stream has shown a CR LF pair, its bytes are read here and moved to the block without
@@ -356,13 +387,10 @@ static std::size_t drop_pair_crs(std::size_t n) {
 // Reads the next bytes of stream into the block; false at the end of the input.
 static bool refill(std::FILE* stream) {
     for (;;) {
-        std::size_t start = 0;
-        if (held_cr) {
-            start = 1;
-            held_cr = false;
-        }
+        const std::size_t start = held_len;
         char* const into = pairs_seen ? raw : block;
-        if (start != 0) into[0] = '\r';
+        std::memcpy(into, held, held_len);
+        held_len = 0;
         const std::size_t got = std::fread(into + start, 1, block_size - start, stream);
         if (got < block_size - start && std::ferror(stream) != 0 && read_errno == 0)
             read_errno = errno != 0 ? errno : EIO;
@@ -384,7 +412,8 @@ static bool refill(std::FILE* stream) {
             rare = mark_block(n);
         }
         if (got != 0 && rare && block[n - 1] == '\r') {
-            held_cr = true;
+            held[0] = '\r';
+            held_len = 1;
             if (block_zero == n) block_zero = n - 1;
             --n;
         }
@@ -400,7 +429,7 @@ static bool refill(std::FILE* stream) {
 static void bind_stream(std::FILE* stream) {
     if (stream != block_stream) {
         block_pos = block_end = block_zero = run_end = 0;
-        held_cr = false;
+        held_len = 0;
         pairs_seen = false;
         block_stream = stream;
     }
@@ -453,6 +482,24 @@ static long drop_blank(long pos, long len) {
     return len;
 }
 
+// Whether the next physical line begins with "!" or with "l." and a digit: the typesetter starts
+// its error lines and line references on a line of their own, so such a line is never the
+// continuation of a piece. Fewer than three bytes of it in the block, with no LF among them, are
+// held and read again in front of the next block.
+static bool next_starts_error(std::FILE* stream) {
+    bind_stream(stream);
+    std::size_t avail = block_end - block_pos;
+    if (avail < 3 && held_len == 0 && std::memchr(block + block_pos, '\n', avail) == nullptr) {
+        std::memcpy(held, block + block_pos, avail);
+        held_len = avail;
+        block_pos = block_end;
+        if (!refill(stream)) return false;
+        avail = block_end - block_pos;
+    }
+    const char* p = block + block_pos;
+    return avail > 0 && (p[0] == '!' || (avail >= 3 && p[0] == 'l' && p[1] == '.' && is_digit(p[2])));
+}
+
 int input_error() {
     const int e = read_errno;
     read_errno = 0;
@@ -468,7 +515,7 @@ int get_line(std::FILE* stream) {
     if (len < 0) return 0;
     len = drop_blank(0, len);
     line_ptr = 0;
-    while (len - line_ptr == wrap_width && line[0] != '(') {
+    while (len - line_ptr == wrap_width && line[0] != '(' && !next_starts_error(stream)) {
         line_ptr += wrap_width;
         const long piece = read_piece(line_ptr, stream);
         if (piece < 0) break;
@@ -477,6 +524,27 @@ int get_line(std::FILE* stream) {
     // A zero byte or a CR that follows a full piece can shorten the string below the offset.
     line_ptr = len;
     return 1;
+}
+
+bool is_file_line(const char* s, std::size_t n, file_line* parts) {
+    // Lua's chunk names, "[\directlua]:1:" and "...texmf/foo.lua:12:", are not file names.
+    if (n == 0 || is_space(s[0]) || s[0] == '[' || (n >= 3 && std::memcmp(s, "...", 3) == 0)) return false;
+    std::size_t i = 0;
+    const bool drive = n >= 3 && ((s[0] | 0x20) >= 'a' && (s[0] | 0x20) <= 'z') && s[1] == ':' &&
+                       (s[2] == '/' || s[2] == '\\');
+    if (drive) i = 3;
+    while (i < n && s[i] != ':') ++i;
+    const std::size_t name_end = i;
+    if (name_end == 0 || name_end == n) return false;
+    for (++i; i < n && is_digit(s[i]); ++i) {
+    }
+    if (i == name_end + 1 || i + 1 >= n || s[i] != ':' || s[i + 1] != ' ') return false;
+    if (parts != nullptr) *parts = {name_end, i};
+    return true;
+}
+
+bool is_error_line(const char* s, std::size_t n) {
+    return (n > 0 && s[0] == '!') || is_file_line(s, n, nullptr);
 }
 
 [[noreturn]] static void overflow() {
@@ -564,21 +632,27 @@ static long plain_line() {
     return static_cast<long>(lf - block_pos);
 }
 
+// Whether the plain line block[at..lf) is an error line; the digit-colon bits spare the lines
+// without a digit before a colon the search for a file:line form.
+static bool block_error_line(std::size_t at, std::size_t lf) {
+    return block[at] == '!' || (next_bit(digit_colon_bits, at, lf) < lf && is_file_line(block + at, lf - at, nullptr));
+}
+
 // Moves block_pos past the plain lines that follow it, the first one looked at on its own and the
-// rest found from the odd bits. With error_seen given and still 0, a line beginning with "!" sets
-// it when it is the first line of the run and ends the run before it otherwise, so that one run
-// is condensed under one flag.
+// rest found from the odd bits. With error_seen given and still 0, an error line sets it when it
+// is the first line of the run and ends the run before it otherwise, so that one run is condensed
+// under one flag.
 static void pass_plain_lines(int* error_seen) {
     const std::size_t start = block_pos;
     if (start >= run_end) return;
-    const bool stop_at_bang = error_seen != nullptr && *error_seen == 0;
+    const bool stop_at_error = error_seen != nullptr && *error_seen == 0;
     std::size_t lf = next_bit(lf_bits, start, block_end);
     if (not_plain(start, lf)) return;
-    if (stop_at_bang && block[start] == '!') *error_seen = 1;
+    if (stop_at_error && block_error_line(start, lf)) *error_seen = 1;
     std::size_t at = lf + 1;
     while ((at = next_bit(odd_bits, at, run_end)) < run_end) {
         lf = next_bit(lf_bits, at, block_end);
-        if (not_plain(at, lf) || (stop_at_bang && block[at] == '!')) break;
+        if (not_plain(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
         ++at;
     }
     block_pos = at;
@@ -591,7 +665,7 @@ static int skip;
 // Handles one logical line of len characters.
 static void condense_line(const char* p, std::size_t len) {
     if (has_box_warning(p, len)) skip = 2;
-    if (len > 0 && p[0] == '!') error_seen = 1;
+    if (error_seen == 0 && is_error_line(p, len)) error_seen = 1;
     if (skip == 0) {
         add_chars(p, len, error_seen);
         append("\n", 1);

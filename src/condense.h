@@ -31,6 +31,21 @@ void unwrap_log(std::FILE* stream);
 // read ends an input as its end would.
 int input_error();
 
+// Where the fields of a line in the typesetter's file:line:message form (its -file-line-error
+// form) end: the name runs from the line's start to name_end, the digits from name_end + 1 to
+// number_end, and the message starts after the colon at number_end.
+struct file_line {
+    std::size_t name_end;
+    std::size_t number_end;
+};
+
+// Whether s[0..n) begins with a name, a colon, decimal digits, a colon and a blank; fills *parts
+// when it does and parts is not nullptr.
+bool is_file_line(const char* s, std::size_t n, file_line* parts);
+
+// Whether the line s[0..n) is an error line: it begins with "!" or is in the file:line form.
+bool is_error_line(const char* s, std::size_t n);
+
 // Reads all of stream and leaves its condensed text in text.
 void condense_log(std::FILE* stream);
 

@@ -21,18 +21,26 @@ void print_word(const char* position) {
     write_out(position, std::strcspn(position, whitespace));
 }
 
-void print_error_message(const char* file, const char* lineref, const char* message) {
-    const char* end = text + std::strlen(text);
-    if (file != nullptr)
+// Writes the file name that starts at file. A name in double quotes, as some engines write a name
+// with a blank in it, is written without its quotes and without the line ends where the
+// typesetter broke the file-open line, when its closing quote stands before the message.
+static void print_file_name(const char* file, const char* message) {
+    const void* close = *file == '"' && file + 1 < message ? std::memchr(file + 1, '"', message - file - 1) : nullptr;
+    if (close == nullptr) {
         print_word(file);
-    else
-        write_out(no_filename, sizeof no_filename - 1);
-    write_out(":", 1);
-    if (lineref != nullptr)
-        print_word(end - lineref > 3 ? lineref + 3 : end);
-    else
-        write_out(no_linenumber, sizeof no_linenumber - 1);
-    write_out(":", 1);
+        return;
+    }
+    for (const char* p = file + 1; p < close;) {
+        const void* nl = std::memchr(p, '\n', static_cast<const char*>(close) - p);
+        const char* stop = nl != nullptr ? static_cast<const char*>(nl) : static_cast<const char*>(close);
+        write_out(p, stop - p);
+        p = stop + (nl != nullptr ? 1 : 0);
+    }
+}
+
+// Writes the message from its start up to the line reference, and on until the third newline has
+// been written, but never past end; then the report's own newline.
+static void print_message(const char* message, const char* lineref, const char* end) {
     int newlines = 0;
     const char* p = message;
     while (p < end && ((lineref != nullptr && p < lineref) || newlines < context_newlines)) {
@@ -43,21 +51,69 @@ void print_error_message(const char* file, const char* lineref, const char* mess
     write_out("\n", 1);
 }
 
+void print_error_message(const char* file, const char* lineref, const char* message) {
+    const char* end = text + std::strlen(text);
+    if (file != nullptr)
+        print_file_name(file, message);
+    else
+        write_out(no_filename, sizeof no_filename - 1);
+    write_out(":", 1);
+    if (lineref != nullptr)
+        print_word(end - lineref > 3 ? lineref + 3 : end);
+    else
+        write_out(no_linenumber, sizeof no_linenumber - 1);
+    write_out(":", 1);
+    print_message(message, lineref, end);
+}
+
+// The start of the first line in text[0..limit) in the file:line form, with its fields in *parts,
+// or nullptr. Only a colon and a blank after a digit can end such a line's number, so the lines
+// are looked at from there.
+static const char* first_file_line(const char* limit, file_line* parts) {
+    for (const char* p = text; p < limit;) {
+        const void* hit = memmem(p, limit - p, ": ", 2);
+        if (hit == nullptr) return nullptr;
+        const char* colon = static_cast<const char*>(hit);
+        if (colon > text && colon[-1] >= '0' && colon[-1] <= '9') {
+            const void* nl = memrchr(text, '\n', colon - text);
+            const char* start = nl != nullptr ? static_cast<const char*>(nl) + 1 : text;
+            if (is_file_line(start, colon + 2 - start, parts)) return start;
+        }
+        p = colon + 1;
+    }
+    return nullptr;
+}
+
 void analyse_log() {
     const std::size_t len = std::strlen(text);
-    const char* message;
-    // An error line at the very start of the text has no newline before it and counts too.
+    const char* end = text + len;
+    // The first line that begins with "!"; one at the very start of the text has no newline
+    // before it and counts too.
+    const char* bang = nullptr;
     if (text[0] == '!') {
-        message = text + 1;
-    } else {
-        const void* nl = memmem(text, len, "\n!", 2);
-        if (nl == nullptr) return;
-        message = static_cast<const char*>(nl) + 2;
+        bang = text;
+    } else if (const void* nl = memmem(text, len, "\n!", 2)) {
+        bang = static_cast<const char*>(nl) + 1;
     }
+    file_line parts{};
+    if (const char* fl = first_file_line(bang != nullptr ? bang : end, &parts)) {
+        // The file and the line stand in the error line itself.
+        ++err_cnt;
+        const char* message = fl + parts.number_end + 1;
+        const void* lineref = memmem(message, end - message, "\nl", 2);
+        write_out(fl, parts.name_end);
+        write_out(":", 1);
+        write_out(fl + parts.name_end + 1, parts.number_end - parts.name_end - 1);
+        write_out(":", 1);
+        print_message(message, static_cast<const char*>(lineref), end);
+        return;
+    }
+    if (bang == nullptr) return;
     ++err_cnt;
+    const char* message = bang + 1;
     const void* open = memrchr(text, '(', message - text + 1);
     const char* file = open != nullptr ? static_cast<const char*>(open) + 1 : nullptr;
-    const void* lineref = memmem(message, text + len - message, "\nl", 2);
+    const void* lineref = memmem(message, end - message, "\nl", 2);
     print_error_message(file, static_cast<const char*>(lineref), message);
 }
 

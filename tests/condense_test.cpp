@@ -1,6 +1,7 @@
 // The condensed text built from in-memory streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "condense.h"
@@ -40,6 +41,13 @@ TEST(CondenseLog, Table) {
         {"! E\nOverfull \\hbox (2pt)\n [] \\OT1/cmr)\nkept\n", "! E\nkept\n"},
         {"(a\n" + std::string(79, 'x') + "\n)rest\n", "rest\n"},
         {"(a\r\nb\r\n)\r\n", "\n"},
+        // A line in the file:line form is an error line too.
+        {"(f\n./f.tex:3: Oops (x) y.\n)\n", "(f\n./f.tex:3: Oops (x) y.\n)\n"},
+        {"(f\nC:/f.tex:3: E\n)\n", "(f\nC:/f.tex:3: E\n)\n"},
+        {"(f\n x:2: y\n)\n", "\n"},
+        {"(f\nx:12 y\n)\n", "\n"},
+        {"(f\n[\\directlua]:1: attempt (x)\n)\n", "\n"},
+        {"Overfull \\hbox\n./f.tex:3: E\n(a)\n", "(a)\n"},
     };
     for (const CondenseRow& row : rows) EXPECT_EQ(condensed(row.input), row.text) << "input: " << row.input;
 }
@@ -94,4 +102,48 @@ TEST(AddCharToText, ClosesOnlyBeforeTheError) {
     quarnel::add_char_to_text(')', 0);
     quarnel::add_char_to_text('\0', 1);
     EXPECT_STREQ(text, "(keep\nx)");
+}
+
+TEST(IsFileLine, Table) {
+    const struct {
+        const char* line;
+        bool in_form;
+        std::size_t name_end;
+        std::size_t number_end;
+    } rows[] = {
+        {"./doc.tex:5: Undefined control sequence.", true, 9, 11},
+        {"x:2: y", true, 1, 3},
+        {"x:12: ", true, 1, 4},
+        {"./my part.tex:123: E", true, 13, 17},
+        {"C:/Users/me/doc.tex:5: E", true, 19, 21},
+        {"c:\\doc.tex:5: E", true, 10, 12},
+        {"C::5: E", false, 0, 0},
+        {"(x:1: y", true, 2, 4},
+        {"\xe9.tex:1: y", true, 5, 7},
+        {" x:2: y", false, 0, 0},
+        {"\tx:2: y", false, 0, 0},
+        {"x:12 y", false, 0, 0},
+        {"x:: y", false, 0, 0},
+        {":1: y", false, 0, 0},
+        {"x:12:y", false, 0, 0},
+        {"x:12:", false, 0, 0},
+        {"a:b:1: y", false, 0, 0},
+        {"C:x:1: y", false, 0, 0},
+        {"1:/a:1: y", false, 0, 0},
+        {"[\\directlua]:1: attempt to call a nil value", false, 0, 0},
+        {"...texmf/foo.lua:12: bad", false, 0, 0},
+        {"..x:1: y", true, 3, 5},
+        {"x:1a: y", false, 0, 0},
+        {"", false, 0, 0},
+        {"plain text", false, 0, 0},
+    };
+    for (const auto& row : rows) {
+        quarnel::file_line parts{0, 0};
+        EXPECT_EQ(quarnel::is_file_line(row.line, std::strlen(row.line), &parts), row.in_form) << row.line;
+        EXPECT_EQ(parts.name_end, row.name_end) << row.line;
+        EXPECT_EQ(parts.number_end, row.number_end) << row.line;
+    }
+    // Only the bytes before the given length count.
+    EXPECT_FALSE(quarnel::is_file_line("x:2: y", 4, nullptr));
+    EXPECT_TRUE(quarnel::is_file_line("x:2: y", 5, nullptr));
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,21 @@ TEST(Report, Table) {
         // Each input is analysed alone.
         {1, {"a.log", "-"}, "! E\nl.3 x\n", "<NO FILENAME>:3: E\nl.3 x\n\n", ""},
         {1, {"err.log", "missing.log"}, "", "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n", ""},
+        // The typesetter's file:line form names the file and the line itself.
+        {1, {}, "(./doc.tex (./defs.tex)\n./doc.tex:5: Undefined control sequence.\nl.5 \\foo\n        bar\n?\n",
+         "./doc.tex:5: Undefined control sequence.\nl.5 \\foo\n       bar\n\n", ""},
+        {1, {}, "(./a b.tex\n./a b.tex:12: E\nl.12 x\n", "./a b.tex:12: E\nl.12 x\n\n", ""},
+        {1, {}, "C:/Users/me/doc.tex:5: E\nc1\nc2\nc3\n", "C:/Users/me/doc.tex:5: E\nc1\nc2\n\n", ""},
+        {1, {}, "(d\n./d.tex:3: First.\nl.3 a\n! Emergency stop.\nl.3 a\n", "./d.tex:3: First.\nl.3 a\n! Emergency stop.\n\n", ""},
+        {1, {}, "(d\n! First.\nl.1 a\n./d.tex:3: Second.\nl.3 b\n", "d:1: First.\nl.1 a\n./d.tex:3: Second.\n\n", ""},
+        {1, {}, "(d\nx:: y\nx:12:y\n x:2: y\n[\\directlua]:1: a\n...x.lua:1: b\n! E\nl.4 q\n", "d:4: E\nl.4 q\n\n", ""},
+        {0, {}, "(d\nx:12 y\na:b:1: y\n:1: y\n", "", ""},
+        // A name in double quotes may hold a blank, and be broken across lines.
+        {1, {}, "(\"./my part.tex\"\n! E\nl.2 x\n", "./my part.tex:2: E\nl.2 x\n\n", ""},
+        {1, {}, "(\"./a dir/lo\nng name.tex\"\n! E\nl.2 x\n", "./a dir/long name.tex:2: E\nl.2 x\n\n", ""},
+        {1, {}, "(\"\"\n! E\nl.2 x\n", ":2: E\nl.2 x\n\n", ""},
+        {1, {}, "(\"./my part\n! E \"q\"\nl.2 x\n", "\"./my:2: E \"q\"\nl.2 x\n\n", ""},
+        {1, {}, "(d\n!(\"in x\" y\nl.2 z\n", "\"in:2:(\"in x\" y\nl.2 z\n\n", ""},
         {1, {"a.log", "missing.log", "err.log", "b.log"}, "",
          "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n",
          "quarnel: cannot open file `missing.log'; file skipped\n"},
@@ -141,33 +159,68 @@ TEST(Report, Table) {
     for (const Row& row : rows) check(row);
 }
 
+// The lines of a file, without their newlines.
+static std::vector<std::string> lines_of(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(path));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
 // Every log of the corpus, written by real engines, in every mode against its expected output. A
-// case's "planted" file names where its error was put; unless a "limit" file says why the rules
-// name another place, the report must name that file and line.
+// case's logs are ENGINE.log, ENGINE.file-line-error.log and ENGINE.max-print-line.log for each
+// engine of its "engines" file. Its "planted" file names where its error was put; the report must
+// name that file and line, unless a line "LOG: reason" of its "limit" file says why the rules
+// name another place for that log, and then the report must not.
 TEST(Corpus, EveryLogInEveryMode) {
     namespace fs = std::filesystem;
+    static const char* const variants[] = {"", ".file-line-error", ".max-print-line"};
     int logs = 0;
     for (const fs::directory_entry& dir : fs::directory_iterator("../corpus")) {
         if (!dir.is_directory()) continue;
-        std::string planted = read_file((dir.path() / "planted").string());
-        planted = planted.substr(0, planted.find('\n'));
-        const bool limit = fs::exists(dir.path() / "limit");
+        const std::string name = dir.path().filename().string();
+        const std::vector<std::string> planted_lines = lines_of((dir.path() / "planted").string());
+        ASSERT_TRUE(fs::exists(dir.path() / "planted")) << name << " has no planted file";
+        const std::string planted = planted_lines.empty() ? "" : planted_lines[0];
+        const bool has_file_line_option =
+            read_file((dir.path() / "options").string()).find("-file-line-error") != std::string::npos;
+        std::set<std::string> expected_logs;
+        std::istringstream engines(read_file((dir.path() / "engines").string()));
+        for (std::string engine; engines >> engine;)
+            for (const char* variant : variants)
+                if (!(has_file_line_option && std::string(variant) == ".file-line-error"))
+                    expected_logs.insert(engine + variant);
+        std::map<std::string, std::string> limits;
+        for (const std::string& l : lines_of((dir.path() / "limit").string())) {
+            const std::size_t colon = l.find(": ");
+            ASSERT_NE(colon, std::string::npos) << name << "/limit: " << l;
+            limits[l.substr(0, colon)] = l.substr(colon + 2);
+        }
+        std::set<std::string> found_logs;
         for (const fs::directory_entry& f : fs::directory_iterator(dir.path())) {
             if (f.path().extension() != ".log") continue;
-            ++logs;
+            const std::string stem = f.path().stem().string();
             const std::string log = f.path().string();
-            const std::string base = (f.path().parent_path() / f.path().stem()).string();
+            EXPECT_EQ(expected_logs.count(stem), 1U) << log << " is not a log of an engine and variant of " << name;
+            found_logs.insert(stem);
+            ++logs;
+            const std::string base = (f.path().parent_path() / stem).string();
+            for (const char* golden : {".report", ".condensed", ".unwrap"})
+                EXPECT_TRUE(fs::exists(base + golden)) << base + golden << " is missing";
             const std::string report = read_file(base + ".report");
             check({report.empty() ? 0 : 1, {log}, "", report, ""});
             check({0, {"-c", log}, "", read_file(base + ".condensed"), ""});
             check({0, {"-!", log}, "", read_file(base + ".unwrap"), ""});
-            if (!limit) {
-                if (planted.empty())
-                    EXPECT_EQ(report, "") << log;
-                else
-                    EXPECT_EQ(report.compare(0, planted.size() + 1, planted + ":"), 0) << log << ": " << report;
-            }
+            const bool names_planted = planted.empty() ? report.empty() : report.rfind(planted + ":", 0) == 0;
+            if (limits.count(stem) == 0)
+                EXPECT_TRUE(names_planted) << log << " should name " << planted << ": " << report;
+            else
+                EXPECT_FALSE(names_planted) << log << " names " << planted << " although its limit says: "
+                                            << limits[stem];
         }
+        for (const std::string& stem : expected_logs) EXPECT_EQ(found_logs.count(stem), 1U) << name << ": no " << stem << ".log";
+        for (const auto& limit : limits)
+            EXPECT_EQ(found_logs.count(limit.first), 1U) << name << "/limit names no log of the case: " << limit.first;
     }
     EXPECT_GT(logs, 0) << "no corpus logs found";
 }

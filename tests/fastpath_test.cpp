@@ -23,7 +23,8 @@ static std::string generated_log(std::mt19937& rng) {
     static const char* const fragments[] = {
         "(./file.tex", "(", ")", ") ", "text", "Overfull \\hbox (1pt too wide) in (par", "full \\hbox",
         "Underfull \\vbox", "! Undefined control sequence.", "!", "l.5 \\foo", " []", "  two blanks",
-        "   three", "\\OT1/cmr/m/n/10 (x", "a\\b", "full \\hb", "\r", "\\",
+        "   three", "\\OT1/cmr/m/n/10 (x", "a\\b", "full \\hb", "\r", "\\", "./file.tex:12: Undefined",
+        "x:1: ", "C:/d.tex:3: E", " x:2: y", "x:12 y", "Chapter 1: ", "[\\directlua]:1: nil",
     };
     std::uniform_int_distribution<int> pick(0, 99);
     // Enough open groups that no ")" below empties the text.

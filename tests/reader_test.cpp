@@ -1,6 +1,7 @@
 // Logical lines read from in-memory streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,21 @@ TEST(GetLine, Table) {
         {"lone CR ends a piece of 80", a79 + "\r" + std::string("\0\n", 2) + "n\n", {a79 + "n"}},
         {"empty piece after a CR removes the CR", rep(78, 'a') + "\r\r\n" + std::string("\0\n", 2) + "n\n",
          {rep(78, 'a'), "n"}},
+        // The typesetter starts error lines and line references on a line of their own.
+        {"error line after 79", a79 + "\n! Undefined.\nl.5 x\n", {a79, "! Undefined.", "l.5 x"}},
+        {"line reference after 79", a79 + "\nl.5 x\n", {a79, "l.5 x"}},
+        {"lone ! after 79", a79 + "\n!", {a79, "!"}},
+        {"error line after two pieces", a79 + "\n" + b79 + "\n! E\n", {a79 + b79, "! E"}},
+        {"error line of 79 before its line reference", "! " + rep(77, 'e') + "\nl.5 x\n", {"! " + rep(77, 'e'), "l.5 x"}},
+        {"l. without a digit continues", a79 + "\nl.x\n", {a79 + "l.x"}},
+        {"l and a digit continues", a79 + "\nl5 x\n", {a79 + "l5 x"}},
+        {"l. at the end of input continues", a79 + "\nl.", {a79 + "l."}},
+        {"L. continues", a79 + "\nL.5\n", {a79 + "L.5"}},
+        {"! after blanks continues", a79 + "\n  ! x\n", {a79 + " ! x"}},
+        {"file:line line continues", a79 + "\n./a.tex:5: E\n", {a79 + "./a.tex:5: E"}},
+        {"error line after 79 with CR LF", a79 + "\r\n!\r\nl.5\r\n", {a79, "!", "l.5"}},
+        {"l. and a CR continues", a79 + "\r\nl.\r\nz\r\n", {a79 + "l.", "z"}},
+        {"( line of 79 before an error line", "(" + rep(78, 'a') + "\n! E\n", {"(" + rep(78, 'a'), "! E"}},
     };
     for (const ReaderRow& row : rows) EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
 }
@@ -114,6 +130,38 @@ TEST(GetLine, CrLfAfterTheFirstBlock) {
         expected.emplace_back(i % 1000 == 0 ? "c\rd" : "cd");
     }
     EXPECT_EQ(logical_lines(input), expected);
+}
+
+// A line that follows a piece of 79 is looked at before it is read, wherever the block ends.
+TEST(GetLine, ErrorLineAfterAPieceAcrossReads) {
+    const char* const nexts[] = {"! E", "l.5 x", "l.x", "l5", "!", "l.", "l.5"};
+    for (std::size_t at = (1U << 16) - 4; at <= (1U << 16) + 1; ++at) {
+        for (const char* next : nexts) {
+            for (const char* end : {"\n", "\r\n"}) {
+                std::string input;
+                std::vector<std::string> expected;
+                while (input.size() + 5000 + 2 + 80 + 2 < at) {
+                    input += rep(5000, 'y') + end;
+                    expected.push_back(rep(5000, 'y'));
+                }
+                // The piece of 79 ends where its line end leaves the next line at offset at.
+                const std::size_t fill = at - input.size() - 79 - 2 * std::strlen(end);
+                input += rep(fill, 'z') + end + rep(79, 'p') + end + next + end + "last" + end;
+                expected.push_back(rep(fill, 'z'));
+                const std::string n = next;
+                const bool own_line = n[0] == '!' || (n.size() >= 3 && n.compare(0, 2, "l.") == 0 && n[2] >= '0' && n[2] <= '9');
+                if (own_line) {
+                    expected.push_back(rep(79, 'p'));
+                    expected.push_back(n);
+                } else {
+                    expected.push_back(rep(79, 'p') + n);
+                }
+                expected.emplace_back("last");
+                EXPECT_EQ(logical_lines(input), expected)
+                    << "next line [" << next << "] at offset " << at << (end[0] == '\r' ? " with CR LF" : "");
+            }
+        }
+    }
 }
 
 TEST(GetSubLineAt, NullAtEndOfInputAndLineUnchanged) {

@@ -18,7 +18,7 @@ inline std::string reference_text(std::FILE* in) {
     int skip = 0;
     while (quarnel::get_line(in) != 0) {
         if (std::strstr(quarnel::line, "full \\hbox") != nullptr) skip = 2;
-        if (quarnel::line[0] == '!') error_seen = 1;
+        if (quarnel::is_error_line(quarnel::line, std::strlen(quarnel::line))) error_seen = 1;
         if (skip > 0) {
             --skip;
             continue;

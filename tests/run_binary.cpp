@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdio>
@@ -119,14 +120,41 @@ static std::string describe(const Row& row) {
     return s + " input: [" + row.input.substr(0, shown) + (row.input.size() > shown ? "...]" : "]");
 }
 
+// Shows bytes with the line ends and other control bytes escaped, so that a difference in them
+// can be seen.
+static std::string escaped(const std::string& s) {
+    std::string r;
+    for (const char c : s) {
+        if (c == '\n') {
+            r += "\\n";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            r += hex;
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+std::string first_difference(const std::string& got, const std::string& expected) {
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return "no difference";
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + at, '\n'));
+    constexpr std::size_t before = 40;
+    constexpr std::size_t after = 60;
+    const std::size_t from = at > before ? at - before : 0;
+    return "first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) + ") of " +
+           std::to_string(got.size()) + " bytes, " + std::to_string(expected.size()) + " expected\n  got:      [" +
+           escaped(got.substr(from, at - from + after)) + "]\n  expected: [" +
+           escaped(expected.substr(from, at - from + after)) + "]";
+}
+
 void check(const Row& row) {
     const RunResult r = run_quarnel(row.words, row.input, row.setup);
-    constexpr std::size_t printable = 4000;
-    if (row.out.size() <= printable && r.out.size() <= printable)
-        EXPECT_EQ(r.out, row.out) << describe(row);
-    else
-        EXPECT_TRUE(r.out == row.out) << describe(row) << ": standard output differs (" << r.out.size()
-                                      << " bytes, " << row.out.size() << " expected)";
-    EXPECT_EQ(r.err, row.err) << describe(row);
+    EXPECT_TRUE(r.out == row.out) << describe(row) << ": standard output differs, " << first_difference(r.out, row.out);
+    EXPECT_TRUE(r.err == row.err) << describe(row) << ": standard error differs, " << first_difference(r.err, row.err);
     EXPECT_EQ(r.status, row.status) << describe(row);
 }

@@ -52,6 +52,9 @@ struct Row {
     std::string label;
 };
 
+// Where got first differs from expected, with the bytes around that place, for a test's message.
+std::string first_difference(const std::string& got, const std::string& expected);
+
 // Runs the row and checks all three results.
 void check(const Row& row);
 

@@ -1,6 +1,7 @@
 // Checks the problem matchers of the VS Code task and of the GitHub Actions matcher file against
 // a report: node matchers.js TASKS_JSON MATCHER_JSON REPORT FILE LINE. The first line must give
-// FILE, LINE and the message; no context line may match.
+// FILE, LINE and the message; a context line may match only when it is itself in the typesetter's
+// file:line form and names FILE and LINE too.
 'use strict';
 const fs = require('fs');
 const [tasksPath, matcherPath, reportPath, file, line] = process.argv.slice(2);
@@ -17,7 +18,8 @@ for (const [name, pattern] of [['vscode', task.pattern], ['github', action]]) {
     failed = true;
   }
   lines.slice(1).forEach((l, i) => {
-    if (re.test(l)) {
+    const c = re.exec(l);
+    if (c && (c[pattern.file] !== file || c[pattern.line] !== line)) {
       console.log(`${name}: ${reportPath}: context line ${i + 2} matches: ${l}`);
       failed = true;
     }
