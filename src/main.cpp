@@ -4,31 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "condense.h"
-#include "run.h"
+#include "base/output.h"
+#include "control/options.h"
+#include "control/process.h"
+#include "reading/blocks.h"
 
 using namespace quarnel;
-
-static constexpr char bad_option_prefix[] = "error in option parameter ";
-static constexpr std::size_t bad_option_size = 64;
-// A rejected word is cut after the character that brings the message to this length.
-static constexpr std::size_t bad_option_cut = 60;
-
-[[noreturn]] static void bad_option(const char* word) {
-    char message[bad_option_size];
-    int len = std::snprintf(message, sizeof message, "%s", bad_option_prefix);
-    std::size_t n = len > 0 ? static_cast<std::size_t>(len) : 0;
-    for (const char* p = word; *p != '\0'; ++p) {
-        message[n++] = *p;
-        if (n == bad_option_cut) {
-            std::memcpy(message + n, "...", 3);
-            n += 3;
-            break;
-        }
-    }
-    message[n] = '\0';
-    _exit_bad_call(message);
-}
 
 // A directory opens for reading but yields no text, so it is skipped like a file that cannot be
 // opened rather than passed as an empty log.

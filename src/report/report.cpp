@@ -1,10 +1,11 @@
 // Error report.
-#include "report.h"
+#include "report/report.h"
 
 #include <cstring>
 
-#include "condense.h"
-#include "run.h"
+#include "base/output.h"
+#include "reading/condense.h"
+#include "reading/error_lines.h"
 
 namespace quarnel {
 

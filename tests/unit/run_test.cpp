@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "run.h"
+#include "base/output.h"
+#include "control/options.h"
+#include "control/process.h"
 
 using quarnel::c_flag;
 using quarnel::u_flag;

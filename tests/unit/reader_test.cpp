@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "condense.h"
 #include "mem_stream.h"
+#include "reading/blocks.h"
+#include "reading/lines.h"
+#include "reference.h"
 
 using quarnel::get_line;
 using quarnel::get_sub_line_at;
@@ -14,8 +16,12 @@ using quarnel::line;
 
 static std::vector<std::string> logical_lines(const std::string& input) {
     MemStream in(input);
+    quarnel::begin_input(false);
     std::vector<std::string> lines;
-    while (get_line(in.get()) != 0) lines.emplace_back(line);
+    while (get_line(in.get()) != 0) {
+        lines.emplace_back(line);
+        EXPECT_EQ(quarnel::line_length(), lines.back().size());
+    }
     return lines;
 }
 
@@ -82,7 +88,10 @@ TEST(GetLine, Table) {
         {"l. and a CR continues", a79 + "\r\nl.\r\nz\r\n", {a79 + "l.", "z"}},
         {"( line of 79 before an error line", "(" + rep(78, 'a') + "\n! E\n", {"(" + rep(78, 'a'), "! E"}},
     };
-    for (const ReaderRow& row : rows) EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
+    for (const ReaderRow& row : rows) {
+        EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
+        EXPECT_EQ(reference_lines(row.input), row.lines) << "reference: " << row.label;
+    }
 }
 
 // The join stops inside the buffer: 126 pieces fill 9954 bytes and the 127th has room for 45.
@@ -159,6 +168,7 @@ TEST(GetLine, ErrorLineAfterAPieceAcrossReads) {
                 expected.emplace_back("last");
                 EXPECT_EQ(logical_lines(input), expected)
                     << "next line [" << next << "] at offset " << at << (end[0] == '\r' ? " with CR LF" : "");
+                EXPECT_EQ(reference_lines(input), expected) << "reference: next line [" << next << "] at offset " << at;
             }
         }
     }
@@ -166,6 +176,7 @@ TEST(GetLine, ErrorLineAfterAPieceAcrossReads) {
 
 TEST(GetSubLineAt, NullAtEndOfInputAndLineUnchanged) {
     MemStream in("x\n");
+    quarnel::begin_input(false);
     ASSERT_EQ(get_sub_line_at(0, in.get()), line);
     EXPECT_STREQ(line, "x");
     EXPECT_EQ(get_sub_line_at(0, in.get()), nullptr);
@@ -174,10 +185,39 @@ TEST(GetSubLineAt, NullAtEndOfInputAndLineUnchanged) {
 
 TEST(GetSubLineAt, ReadsAtOffsetWithShrunkRoom) {
     MemStream in(rep(100, 'q') + "\n");
+    quarnel::begin_input(false);
     line[0] = 'A';
     line[1] = '\0';
     ASSERT_NE(get_sub_line_at(9954, in.get()), nullptr);
     EXPECT_EQ(std::string(line + 9954), rep(45, 'q'));
     ASSERT_NE(get_sub_line_at(0, in.get()), nullptr);
     EXPECT_EQ(std::string(line), rep(55, 'q'));
+}
+
+TEST(GetSubLineAt, RefusesAnOffsetOutsideTheLine) {
+    MemStream in("x\n");
+    quarnel::begin_input(false);
+    line[0] = 'A';
+    line[1] = '\0';
+    EXPECT_EQ(get_sub_line_at(-1, in.get()), nullptr);
+    EXPECT_EQ(get_sub_line_at(static_cast<int>(quarnel::line_size), in.get()), nullptr);
+    EXPECT_STREQ(line, "A");
+    ASSERT_EQ(get_sub_line_at(0, in.get()), line);
+    EXPECT_STREQ(line, "x");
+}
+
+// The bytes of one input never show in the next, even when its stream was closed before its end
+// and the next one's opened at the same address.
+TEST(BeginInput, DropsTheLastInputsBytes) {
+    {
+        MemStream first("one\ntwo\nthree\n");
+        quarnel::begin_input(false);
+        ASSERT_EQ(get_line(first.get()), 1);
+        EXPECT_STREQ(line, "one");
+    }
+    MemStream second("four\n");
+    quarnel::begin_input(false);
+    ASSERT_EQ(get_line(second.get()), 1);
+    EXPECT_STREQ(line, "four");
+    EXPECT_EQ(get_line(second.get()), 0);
 }

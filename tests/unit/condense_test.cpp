@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "condense.h"
 #include "mem_stream.h"
+#include "reading/blocks.h"
+#include "reading/condense.h"
+#include "reading/error_lines.h"
+#include "reference.h"
 
 using quarnel::condense_log;
 using quarnel::text;
@@ -13,6 +16,7 @@ using quarnel::text_size;
 
 static std::string condensed(const std::string& input) {
     MemStream in(input);
+    quarnel::begin_input(true);
     condense_log(in.get());
     return text;
 }
@@ -49,7 +53,10 @@ TEST(CondenseLog, Table) {
         {"(f\n[\\directlua]:1: attempt (x)\n)\n", "\n"},
         {"Overfull \\hbox\n./f.tex:3: E\n(a)\n", "(a)\n"},
     };
-    for (const CondenseRow& row : rows) EXPECT_EQ(condensed(row.input), row.text) << "input: " << row.input;
+    for (const CondenseRow& row : rows) {
+        EXPECT_EQ(condensed(row.input), row.text) << "input: " << row.input;
+        EXPECT_EQ(reference_run(Mode::condensed, row.input).out, row.text + "\n") << "reference, input: " << row.input;
+    }
 }
 
 TEST(CondenseLog, EachInputStartsEmpty) {
@@ -94,6 +101,7 @@ TEST(CondenseLogDeathTest, OverflowInsideAGroupThatCloses) {
 
 TEST(AddCharToText, ClosesOnlyBeforeTheError) {
     MemStream in("(keep\n");
+    quarnel::begin_input(true);
     condense_log(in.get());
     quarnel::add_char_to_text('x', 0);
     quarnel::add_char_to_text(')', 1);

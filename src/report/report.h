@@ -1,6 +1,6 @@
 // Error report: the first error of the condensed text restated as file:line:message.
-#ifndef QUARNEL_REPORT_H
-#define QUARNEL_REPORT_H
+#ifndef QUARNEL_REPORT_REPORT_H
+#define QUARNEL_REPORT_REPORT_H
 
 namespace quarnel {
 

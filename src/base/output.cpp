@@ -1,0 +1,54 @@
+// Standard output and the run's end.
+#include "base/output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quarnel {
+
+const char* Progname = "quarnel";
+const char* progname = "quarnel";
+
+// Standard output goes through one block so that unwrap mode does not pay a library call per
+// line.
+static constexpr std::size_t out_size = 1 << 16;
+static char out_buf[out_size];
+static std::size_t out_len;
+
+// Output that cannot be written ends the run at once: nothing later could reach the reader, and
+// the status must not say that all went well.
+[[noreturn]] static void write_failed() {
+    std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(errno != 0 ? errno : EIO));
+    std::exit(1);
+}
+
+static void write_stdout(const char* bytes, std::size_t n) {
+    if (std::fwrite(bytes, 1, n, stdout) != n) write_failed();
+}
+
+void flush_out() {
+    write_stdout(out_buf, out_len);
+    out_len = 0;
+}
+
+void write_out(const char* bytes, std::size_t n) {
+    if (n > out_size - out_len) {
+        flush_out();
+        if (n >= out_size) {
+            write_stdout(bytes, n);
+            return;
+        }
+    }
+    std::memcpy(out_buf + out_len, bytes, n);
+    out_len += n;
+}
+
+void end_run(int status) {
+    flush_out();
+    if (std::fflush(stdout) != 0) write_failed();
+    std::exit(status);
+}
+
+}  // namespace quarnel

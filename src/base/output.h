@@ -1,0 +1,25 @@
+// Standard output, the program's name in its messages, and the run's end: what every module uses.
+#ifndef QUARNEL_BASE_OUTPUT_H
+#define QUARNEL_BASE_OUTPUT_H
+
+#include <cstddef>
+
+namespace quarnel {
+
+// The invocation name as given, and its last path component, which every message names.
+extern const char* Progname;
+extern const char* progname;
+
+// Appends n bytes to standard output; a write that fails ends the run as end_run says.
+void write_out(const char* bytes, std::size_t n);
+
+// Writes out what standard output holds so far; a write that fails ends the run.
+void flush_out();
+
+// Flushes standard output and ends the process with status; output that cannot be written ends
+// it with status 1 and a message.
+[[noreturn]] void end_run(int status);
+
+}  // namespace quarnel
+
+#endif

@@ -1,0 +1,29 @@
+// Option words: the mode flags that their letters set, and the usage exit for a word that is not
+// understood.
+#ifndef QUARNEL_CONTROL_OPTIONS_H
+#define QUARNEL_CONTROL_OPTIONS_H
+
+namespace quarnel {
+
+// How often the letters c and ! occurred in the option words; non-zero selects the mode.
+extern unsigned char c_flag;
+extern unsigned char u_flag;
+
+// Interprets the option word argv[0]; returns the number of words it consumed, or 0 when a letter
+// is not an option letter.
+int options(int argc, char* const* argv);
+
+// Counts one more occurrence of an option letter in *flag, stopping at the counter's maximum, and
+// returns the position of the next letter to examine.
+int option_flag(int position, unsigned char* flag);
+
+// Writes the message for the option word that options refused, and the usage lines, to standard
+// error, and ends the run with status 1.
+[[noreturn]] void bad_option(const char* word);
+
+// Writes message and the usage lines to standard error and ends the run with status 1.
+[[noreturn]] void _exit_bad_call(const char* message);
+
+}  // namespace quarnel
+
+#endif

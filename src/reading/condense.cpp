@@ -1,0 +1,198 @@
+// The condensed text.
+#include "reading/condense.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/output.h"
+#include "reading/blocks.h"
+#include "reading/error_lines.h"
+#include "reading/lines.h"
+
+namespace quarnel {
+
+char text[text_size + 1];
+static std::size_t text_ptr;
+
+static constexpr char box_warning[] = "full \\hbox";
+static constexpr char unbalanced_warning[] = "Warning: unbalanced ) found\n";
+static constexpr char overflow_message[] = "Error: text buffer overflow\n";
+
+[[noreturn]] static void overflow() {
+    std::fputs(overflow_message, stderr);
+    end_run(1);
+}
+
+// Appends n characters, none of them a group-closing ")".
+static void append(const char* chars, std::size_t n) {
+    if (n > text_size - text_ptr) overflow();
+    std::memcpy(text + text_ptr, chars, n);
+    text_ptr += n;
+}
+
+static void close_group() {
+    const void* open = memrchr(text, '(', text_ptr);
+    if (open != nullptr) {
+        text_ptr = static_cast<const char*>(open) - text;
+    } else {
+        text_ptr = 0;
+        write_out(unbalanced_warning, sizeof unbalanced_warning - 1);
+    }
+}
+
+void add_char_to_text(char c, int error_seen) {
+    if (c == ')' && error_seen == 0)
+        close_group();
+    else
+        append(&c, 1);
+}
+
+// Appends n characters of the text that a line contributes, closing a group at each ")" unless
+// an error line has been seen.
+static void add_chars(const char* p, std::size_t n, int error_seen) {
+    const char* end = p + n;
+    if (error_seen == 0) {
+        const void* close;
+        while ((close = std::memchr(p, ')', end - p)) != nullptr) {
+            append(p, static_cast<const char*>(close) - p);
+            close_group();
+            p = static_cast<const char*>(close) + 1;
+        }
+    }
+    append(p, end - p);
+}
+
+void add_line_to_text(int error_seen) {
+    add_chars(line, std::strlen(line), error_seen);
+    append("\n", 1);
+}
+
+// Whether s[0, n) mentions a horizontal box warning. Backslashes are rarer in a log than the
+// letters of the phrase, so the search steps from one backslash to the next.
+static bool has_box_warning(const char* s, std::size_t n) {
+    constexpr std::size_t lead = 5;  // "full " before the backslash
+    constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
+    if (n < lead + tail) return false;
+    const char* p = s + lead;
+    const char* last = s + n - tail;
+    while (p <= last && (p = static_cast<const char*>(std::memchr(p, '\\', last - p + 1))) != nullptr) {
+        if (std::memcmp(p - lead, box_warning, sizeof box_warning - 1) == 0) return true;
+        ++p;
+    }
+    return false;
+}
+
+// The condenser's state for the input being read.
+static int error_seen;
+static int skip;
+
+// Handles one logical line of len characters.
+static void condense_line(const char* p, std::size_t len) {
+    if (has_box_warning(p, len)) skip = 2;
+    if (error_seen == 0 && is_error_line(p, len)) error_seen = 1;
+    if (skip == 0) {
+        add_chars(p, len, error_seen);
+        append("\n", 1);
+    } else {
+        --skip;
+    }
+}
+
+// The offset of the first box warning in block[from, to), or to; found from the box bits.
+static std::size_t block_box_warning(std::size_t from, std::size_t to) {
+    constexpr std::size_t lead = 5;  // "full " before the backslash
+    constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
+    if (to - from < lead + tail) return to;
+    const std::size_t last = to - tail + 1;
+    for (std::size_t p = from + lead; (p = next_bit(box_bits, p, last)) < last; ++p)
+        if (std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0) return p - lead;
+    return to;
+}
+
+// Room for the groups that open in one stretch of the block and are still open; with more, the
+// stretch so far goes to the text, where close_group finds them.
+static constexpr std::size_t open_room = 64;
+static std::size_t opens[open_room];
+
+// Appends block[from, to), closing a group at each ")" unless an error line has been seen. Most
+// groups close in the stretch they open in, so their bytes are never copied: the text is kept as
+// if block[from, p) had been appended, with the bytes from out on still in the block, and each
+// "(" of the stretch still open is kept as the offset it would have in the text.
+static void block_add_chars(std::size_t from, std::size_t to) {
+    std::size_t out = from;
+    if (error_seen == 0) {
+        std::size_t depth = 0;
+        for (std::size_t p = from; (p = next_bit(paren_bits, p, to)) < to; ++p) {
+            if (block[p] == '(') {
+                if (depth == open_room) {
+                    append(block + out, p - out);
+                    out = p;
+                    depth = 0;
+                }
+                opens[depth++] = text_ptr + (p - out);
+                continue;
+            }
+            // The text would reach this length before the ")" shortened it.
+            if (p - out > text_size - text_ptr) overflow();
+            if (depth == 0) {
+                append(block + out, p - out);
+                close_group();
+            } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
+                append(block + out, open - text_ptr);
+            } else {
+                text_ptr = open;
+            }
+            out = p + 1;
+        }
+    }
+    append(block + out, to - out);
+}
+
+// Condenses the batch of plain lines block[from, to), none of them an error line but perhaps the
+// first. A box warning ends the batch there; its line and the ones it drops go one by one, and
+// block_pos goes back to the line after the last of them.
+static void condense_batch(std::size_t from, std::size_t to) {
+    const std::size_t at = block_box_warning(from, to);
+    if (at == to) {
+        block_add_chars(from, to);
+        return;
+    }
+    const std::size_t lf = last_bit(lf_bits, from, at);
+    const std::size_t box_line = lf < at ? lf + 1 : from;
+    block_add_chars(from, box_line);
+    block_pos = box_line;
+    do {
+        const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;
+        condense_line(block + block_pos, len);
+        block_pos += len + 1;
+    } while (skip > 0 && block_pos < to);
+}
+
+void condense_log(std::FILE* stream) {
+    text_ptr = 0;
+    error_seen = 0;
+    skip = 0;
+    for (;;) {
+        const std::size_t from = block_pos;
+        if (skip == 0) {
+            pass_plain_batch(&error_seen);
+            if (block_pos > from) {
+                condense_batch(from, block_pos);
+                continue;
+            }
+        } else {
+            // Lines dropped after a box warning go one at a time.
+            const long len = plain_line();
+            if (len >= 0) {
+                condense_line(block + from, static_cast<std::size_t>(len));
+                block_pos = from + static_cast<std::size_t>(len) + 1;
+                continue;
+            }
+        }
+        if (get_line(stream) == 0) break;
+        condense_line(line, line_length());
+    }
+    text[text_ptr] = '\0';
+}
+
+}  // namespace quarnel

@@ -1,0 +1,100 @@
+// The kernels of the byte marking, one for each instruction set, behind the interface of marks.h.
+#ifndef QUARNEL_READING_KERNELS_H
+#define QUARNEL_READING_KERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "reading/marks.h"
+
+namespace quarnel {
+
+// A byte b matches when (b | fold) == byte and, when next is not 0, the byte after b is next: a
+// fold of 1 takes ")" with "(".
+struct pattern {
+    char byte;
+    char fold;
+    char next;
+};
+
+// The patterns of each set of marks.h, and whether the rare bytes below are looked for too.
+struct line_patterns {
+    static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}};
+    static constexpr bool rare = true;
+};
+struct text_patterns {
+    static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}, {'?', 0x0f, ':'}};
+    static constexpr bool rare = true;
+};
+struct pair_patterns {
+    static constexpr pattern set[] = {{'\r', 0, '\n'}};
+    static constexpr bool rare = false;
+};
+
+// The bytes that only a search finds where they are: a zero byte, a CR and "!". A byte is one of
+// them when it equals this table's entry at its low four bits; 0xff is no byte's entry.
+alignas(16) constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                      0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0xff};
+
+// The number of patterns of a set.
+template <typename Patterns>
+constexpr std::size_t count_of = sizeof Patterns::set / sizeof(pattern);
+
+// Copies the rows that a kernel fills for a set to row, a local of the kernel, which its own
+// stores cannot change, so that they stay in registers.
+template <typename Patterns>
+static void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[count_of<Patterns>]) {
+    for (std::size_t k = 0; k < count_of<Patterns>; ++k) row[k] = bits[k];
+}
+
+using mark_function = bool (*)(const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
+using copy_function = std::size_t (*)(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop);
+
+// One kernel: a marking function for each set, in the order of mark_set, and the copy.
+struct kernel {
+    const char* name;
+    mark_function mark[3];
+    copy_function copy;
+};
+
+// Copies chunks [0, chunks) of from to to without the bytes that drop marks. Each stretch of a
+// chunk between dropped bytes goes as a whole chunk; the next stretch overwrites what lies past
+// its end. Copy64 moves one chunk, with the instructions of the kernel that instantiates this.
+template <typename Copy64>
+static std::size_t copy_chunks_unmarked(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop) {
+    std::size_t out = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const char* chunk = from + c * chunk_size;
+        std::size_t start = 0;
+        for (std::uint64_t marks = drop[c]; marks != 0; marks &= marks - 1) {
+            const auto at = static_cast<std::size_t>(__builtin_ctzll(marks));
+            Copy64::move(to + out, chunk + start);
+            out += at - start;
+            start = at + 1;
+        }
+        Copy64::move(to + out, chunk + start);
+        out += chunk_size - start;
+    }
+    return out;
+}
+
+// Moves a chunk with the library's copy.
+struct copy64_memcpy {
+    static void move(char* to, const char* from) { std::memcpy(to, from, chunk_size); }
+};
+
+// Plain C++, for any processor.
+extern const kernel scalar_kernel;
+#if defined(__x86_64__) || defined(_M_X64)
+// SSE2, which every x86-64 processor has, and AVX2, which the processor may have.
+extern const kernel sse2_kernel;
+extern const kernel avx2_kernel;
+#endif
+
+// Whether the processor can run avx2_kernel.
+bool cpu_has_avx2();
+
+}  // namespace quarnel
+
+#endif

@@ -1,0 +1,40 @@
+// Logical lines: the transcript's lines as the typesetter meant them, with the pieces that it
+// broke at column 79 rejoined.
+#ifndef QUARNEL_READING_LINES_H
+#define QUARNEL_READING_LINES_H
+
+#include <cstddef>
+#include <cstdio>
+
+namespace quarnel {
+
+constexpr std::size_t line_size = 10000;
+
+// The current logical line, a terminated string, overwritten by every get_line.
+extern char line[line_size];
+
+// Reads one physical line of stream into line at offset pos, its line end removed; returns line,
+// or nullptr at the end of the input or for an offset outside line.
+char* get_sub_line_at(int pos, std::FILE* stream);
+
+// Assembles the next logical line of stream in line; returns 1, or 0 at the end of the input.
+int get_line(std::FILE* stream);
+
+// The length of the logical line that get_line read last.
+std::size_t line_length();
+
+// Moves block_pos past the batch of plain lines that starts there: physical lines that are
+// logical lines as they stand, each with its LF. With error_seen given and still 0, an error line
+// sets it when it is the batch's first line and ends the batch before it otherwise, so that one
+// batch is condensed under one flag.
+void pass_plain_batch(int* error_seen);
+
+// The length of the line at block_pos when it is plain, else -1.
+long plain_line();
+
+// Writes every logical line of stream to standard output, each followed by a newline.
+void unwrap_log(std::FILE* stream);
+
+}  // namespace quarnel
+
+#endif

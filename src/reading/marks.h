@@ -1,0 +1,31 @@
+// Byte marking: one bit for each byte of a block and each byte pattern that the reader looks for,
+// made with the widest vector instructions that the processor has.
+#ifndef QUARNEL_READING_MARKS_H
+#define QUARNEL_READING_MARKS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarnel {
+
+// The bytes that one mask covers: bit j of mask i stands for byte chunk_size * i + j.
+constexpr std::size_t chunk_size = 64;
+
+// The sets of patterns that are marked together, in one pass; a set's masks come in this order.
+enum class mark_set {
+    lines,  // a LF; a blank followed by a blank
+    text,   // as lines, then: "(" or ")"; a backslash followed by "h"; "0" to "?" followed by ":"
+    pairs,  // a CR followed by a LF
+};
+
+// Sets bits[k][0, chunks) to the masks of pattern k of set over bytes. The byte after the last
+// chunk is read too. Returns whether the chunks hold a zero byte, a "!" or a CR.
+bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
+
+// Copies chunks [0, chunks) of from to to without the bytes whose bits are set in drop, and
+// returns the number of bytes kept; up to chunk_size bytes past them may be written too.
+std::size_t copy_unmarked(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop);
+
+}  // namespace quarnel
+
+#endif

@@ -1,0 +1,54 @@
+// The byte marking with SSE2, 16 bytes at a time, which every x86-64 processor can.
+#include "reading/kernels.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+
+namespace quarnel {
+
+template <typename Patterns>
+static bool mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
+    constexpr std::size_t n = count_of<Patterns>;
+    std::uint64_t* bits[n];
+    rows_in<Patterns>(rows, bits);
+    constexpr std::size_t lanes = chunk_size / 16;
+    __m128i rare = _mm_setzero_si128();
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const char* p = bytes + c * chunk_size;
+        __m128i v[lanes];
+        for (std::size_t i = 0; i < lanes; ++i) {
+            v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            if (Patterns::rare) {
+                rare = _mm_or_si128(rare, _mm_cmpeq_epi8(v[i], _mm_setzero_si128()));
+                rare = _mm_or_si128(rare, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('!')));
+                rare = _mm_or_si128(rare, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\r')));
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const pattern& w = Patterns::set[k];
+            const __m128i byte = _mm_set1_epi8(w.byte);
+            const __m128i fold = _mm_set1_epi8(w.fold);
+            std::uint64_t found = 0;
+            for (std::size_t i = 0; i < lanes; ++i) {
+                __m128i eq = _mm_cmpeq_epi8(_mm_or_si128(v[i], fold), byte);
+                if (w.next != 0) {
+                    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
+                    eq = _mm_and_si128(eq, _mm_cmpeq_epi8(next, _mm_set1_epi8(w.next)));
+                }
+                found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
+            }
+            bits[k][c] = found;
+        }
+    }
+    return _mm_movemask_epi8(rare) != 0;
+}
+
+const kernel sse2_kernel = {
+    "sse2",
+    {mark_sse2<line_patterns>, mark_sse2<text_patterns>, mark_sse2<pair_patterns>},
+    copy_chunks_unmarked<copy64_memcpy>,
+};
+
+}  // namespace quarnel
+
+#endif

@@ -1,0 +1,203 @@
+// The reference reading, step by step as the program's rules say, with no care for speed.
+#include "reference.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t line_room = 10000;  // the line buffer, terminator included
+constexpr std::size_t wrap = 79;
+constexpr std::size_t text_room = 1000000;
+const char* const whitespace = " \t\n\v\f\r";
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The physical lines of an input as the line-reading call sees them in text mode, where each
+// CR LF pair reads as a single LF.
+class Physical {
+public:
+    explicit Physical(const std::string& input) {
+        for (std::size_t i = 0; i < input.size(); ++i)
+            if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n')) bytes_ += input[i];
+    }
+
+    // Reads into buf at pos as the line-reading call does with room - pos bytes of room: up to
+    // and including a LF, or until the room is full. False when nothing is left.
+    bool read(std::vector<char>& buf, std::size_t pos) {
+        if (at_ == bytes_.size()) return false;
+        std::size_t n = 0;
+        while (n + 1 < line_room - pos && at_ < bytes_.size()) {
+            const char c = bytes_[at_++];
+            buf[pos + n++] = c;
+            if (c == '\n') break;
+        }
+        buf[pos + n] = '\0';
+        return true;
+    }
+
+    // Whether what is left begins with "!", or with "l." and a digit.
+    bool at_error_start() const {
+        const std::string rest = bytes_.substr(at_, 3);
+        return (!rest.empty() && rest[0] == '!') || (rest.size() == 3 && rest[0] == 'l' && rest[1] == '.' && digit(rest[2]));
+    }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+// Reads one physical line at pos and removes one line end from the whole string; false at the end.
+bool sub_line(Physical& in, std::vector<char>& buf, std::size_t pos) {
+    if (!in.read(buf, pos)) return false;
+    const std::size_t len = std::strlen(buf.data());
+    if (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[len - 1] = '\0';
+    return true;
+}
+
+void drop_first_of_two_blanks(std::vector<char>& buf, std::size_t pos) {
+    if (buf[pos] == ' ' && buf[pos + 1] == ' ') std::memmove(&buf[pos], &buf[pos + 1], std::strlen(&buf[pos + 1]) + 1);
+}
+
+// The next logical line, or false at the end.
+bool logical_line(Physical& in, std::vector<char>& buf, std::string& out) {
+    if (!sub_line(in, buf, 0)) return false;
+    drop_first_of_two_blanks(buf, 0);
+    std::size_t at = 0;
+    while (std::strlen(&buf[at]) == wrap) {
+        if (buf[0] == '(' || in.at_error_start()) break;
+        at += wrap;
+        if (!sub_line(in, buf, at)) break;
+        drop_first_of_two_blanks(buf, at);
+    }
+    out = buf.data();
+    return true;
+}
+
+// Whether a line is in the file:line form: a name without a colon (but for a drive prefix) that
+// does not begin with whitespace, "[" or "...", a colon, digits, a colon and a blank. Sets the
+// ends of the name and of the digits.
+bool file_line_form(const std::string& l, std::size_t& name_end, std::size_t& number_end) {
+    if (l.empty() || std::strchr(whitespace, l[0]) != nullptr || l[0] == '[' || l.compare(0, 3, "...") == 0) return false;
+    const bool drive = l.size() >= 3 && std::strchr("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", l[0]) &&
+                       l[0] != '\0' && l[1] == ':' && (l[2] == '/' || l[2] == '\\');
+    name_end = l.find(':', drive ? 3 : 0);
+    if (name_end == std::string::npos || name_end == 0) return false;
+    number_end = name_end + 1;
+    while (number_end < l.size() && digit(l[number_end])) ++number_end;
+    return number_end > name_end + 1 && l.compare(number_end, 2, ": ") == 0;
+}
+
+bool error_line(const std::string& l) {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    return (!l.empty() && l[0] == '!') || file_line_form(l, a, b);
+}
+
+// The condensed text of the logical lines, with the warnings written on the way; false when the
+// text overflows.
+bool condense(const std::vector<std::string>& lines, std::string& text, std::string& warnings) {
+    bool error_seen = false;
+    int skip = 0;
+    for (const std::string& l : lines) {
+        if (l.find("full \\hbox") != std::string::npos) skip = 2;
+        if (error_line(l)) error_seen = true;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        for (const char c : l + "\n") {
+            if (c == ')' && !error_seen) {
+                const std::size_t open = text.rfind('(');
+                if (open == std::string::npos) {
+                    text.clear();
+                    warnings += "Warning: unbalanced ) found\n";
+                } else {
+                    text.erase(open);
+                }
+            } else {
+                if (text.size() == text_room) return false;
+                text += c;
+            }
+        }
+    }
+    return true;
+}
+
+// The characters from at up to whitespace or the end.
+std::string word_at(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return "";
+    return text.substr(at, text.find_first_of(whitespace, at) - at);
+}
+
+// The message from its start: everything before the line reference, and on until the third
+// newline.
+std::string message_from(const std::string& text, std::size_t message, std::size_t lineref) {
+    std::string m;
+    int newlines = 0;
+    for (std::size_t p = message; p < text.size() && ((lineref != std::string::npos && p < lineref) || newlines < 3); ++p) {
+        m += text[p];
+        if (text[p] == '\n') ++newlines;
+    }
+    return m + "\n";
+}
+
+std::string report(const std::string& text) {
+    for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+        const std::size_t end = text.find('\n', start);
+        const std::string l = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t name_end = 0;
+        std::size_t number_end = 0;
+        if (!l.empty() && l[0] == '!') {
+            const std::size_t message = start + 1;
+            const std::size_t lineref = text.find("\nl", message);
+            std::string file = "<NO FILENAME>";
+            const std::size_t open = text.rfind('(', message);
+            if (open != std::string::npos) {
+                const std::size_t quote = text.find('"', open + 2);
+                if (text[open + 1] == '"' && open + 1 < message && quote < message) {
+                    file.clear();
+                    for (std::size_t p = open + 2; p < quote; ++p)
+                        if (text[p] != '\n') file += text[p];
+                } else {
+                    file = word_at(text, open + 1);
+                }
+            }
+            const std::string number = lineref == std::string::npos ? "<NO LINENUMBER>" : word_at(text, lineref + 3);
+            return file + ":" + number + ":" + message_from(text, message, lineref);
+        }
+        if (file_line_form(l, name_end, number_end)) {
+            const std::size_t message = start + number_end + 1;
+            return l.substr(0, name_end) + ":" + l.substr(name_end + 1, number_end - name_end - 1) + ":" +
+                   message_from(text, message, text.find("\nl", message));
+        }
+        if (end == std::string::npos) break;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> reference_lines(const std::string& input) {
+    Physical in(input);
+    std::vector<char> buf(line_room + 2, '\0');
+    std::vector<std::string> lines;
+    std::string l;
+    while (logical_line(in, buf, l)) lines.push_back(l);
+    return lines;
+}
+
+Outcome reference_run(Mode mode, const std::string& input) {
+    const std::vector<std::string> lines = reference_lines(input);
+    if (mode == Mode::unwrap) {
+        std::string out;
+        for (const std::string& l : lines) out += l + "\n";
+        return {out, "", 0};
+    }
+    std::string text;
+    std::string warnings;
+    if (!condense(lines, text, warnings)) return {warnings, "Error: text buffer overflow\n", 1};
+    if (mode == Mode::condensed) return {warnings + text + "\n", "", 0};
+    const std::string r = report(text);
+    return {warnings + r, "", r.empty() ? 0 : 1};
+}

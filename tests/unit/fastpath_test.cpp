@@ -1,0 +1,101 @@
+// The reader takes most lines straight from the read block and the condenser most groups
+// without copying them; the reference reads every line the plain way. Both run here on generated
+// logs full of the cases that leave the fast path (79-column pieces, two leading blanks, zero
+// bytes, CR LF pairs, overlong lines, error lines in both forms, box warnings and groups, across
+// block boundaries), and every mode must write the same.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "in_process.h"
+#include "reference.h"
+#include "run_binary.h"
+
+static std::string generated_log(std::mt19937& rng) {
+    static const char* const fragments[] = {
+        "(./file.tex", "(", ")", ") ", "text", "Overfull \\hbox (1pt too wide) in (par", "full \\hbox",
+        "Underfull \\vbox", "! Undefined control sequence.", "!", "l.5 \\foo", " []", "  two blanks",
+        "   three", "\\OT1/cmr/m/n/10 (x", "a\\b", "full \\hb", "\r", "\\", "./file.tex:12: Undefined",
+        "x:1: ", "C:/d.tex:3: E", " x:2: y", "x:12 y", "Chapter 1: ", "[\\directlua]:1: nil",
+    };
+    std::uniform_int_distribution<int> pick(0, 99);
+    // Mostly enough open groups that no ")" below empties the text; else the warnings come.
+    std::string log = pick(rng) < 90 ? std::string(40, '(') + "\n" : "x\n";
+    const int lines = pick(rng) < 10 ? 3000 : 1 + pick(rng) % 60;
+    for (int i = 0; i < lines; ++i) {
+        std::string l;
+        const int kind = pick(rng);
+        if (kind < 15) {
+            l = std::string(78 + pick(rng) % 3, 'a' + static_cast<char>(pick(rng) % 26));
+        } else if (kind < 17) {
+            l = std::string(9990 + pick(rng) % 20, 'w');
+        } else if (kind < 19) {
+            l = std::string(pick(rng) % 10, 'z') + '\0' + "hidden";
+        } else {
+            const int parts = 1 + pick(rng) % 4;
+            for (int k = 0; k < parts; ++k) l += fragments[pick(rng) % (sizeof fragments / sizeof *fragments)];
+        }
+        if (pick(rng) < 40 && (l.find(')') != std::string::npos)) l.erase(l.find(')'), 1);
+        log += l;
+        log += pick(rng) < 20 ? "\r\n" : "\n";
+    }
+    if (pick(rng) < 20) log.pop_back();
+    return log;
+}
+
+// A generated log small enough that a few of them fit the text.
+static std::string short_log(std::mt19937& rng) {
+    std::string log;
+    do {
+        log = generated_log(rng);
+    } while (log.size() >= 20000);
+    return log;
+}
+
+// A log whose CR LF line ends begin after more than one block of LF line ends: short logs
+// without their first line, then one with CR LF.
+static std::string late_cr_lf_log(std::mt19937& rng) {
+    std::string log = std::string(40, '(') + "\n";
+    while (log.size() < 100000) {
+        const std::string more = short_log(rng);
+        log += more.substr(more.find('\n') + 1);
+    }
+    for (std::string more = short_log(rng); !more.empty();) {
+        const std::size_t lf = more.find('\n');
+        log += more.substr(0, lf) + "\r\n";
+        more.erase(0, lf == std::string::npos ? more.size() : lf + 1);
+    }
+    return log;
+}
+
+// Runs every mode over log in this process and against the reference.
+static void expect_as_reference(const std::string& log, const std::string& label) {
+    for (const Mode mode : {Mode::unwrap, Mode::condensed, Mode::report}) {
+        const Outcome got = run_in_process(mode, log);
+        const Outcome want = reference_run(mode, log);
+        const char* name = mode == Mode::unwrap ? "-!" : mode == Mode::condensed ? "-c" : "report";
+        EXPECT_TRUE(got.out == want.out) << label << ", " << name << ": " << first_difference(got.out, want.out)
+                                         << "\nlog: [" << log.substr(0, 300) << "]";
+        EXPECT_EQ(got.status, want.status) << label << ", " << name;
+    }
+}
+
+TEST(FastPath, EveryModeMatchesTheReference) {
+    std::mt19937 rng(20261222);
+    for (int i = 0; i < 410; ++i)
+        expect_as_reference(i < 400 ? generated_log(rng) : late_cr_lf_log(rng), "log " + std::to_string(i));
+}
+
+// Logs whose groups the fast path could get wrong: deeper nesting inside one batch of lines than
+// it keeps track of, groups that close in later batches, and closes with no group left open.
+TEST(FastPath, DeepGroupsMatchTheReference) {
+    const std::string opens(150, '('), closes(120, ')');
+    const std::string logs[] = {
+        "x\n" + opens + "\n" + closes + "\nrest\n",
+        "x\n" + opens + "a" + closes + "b\n",
+        "x\n(a (b (c\n" + std::string(79, 'w') + "\n) d) e\n)) f (g\n",
+        "x\n" + std::string(70, '(') + "in" + std::string(70, ')') + "\n" + std::string(100, ')') + "\n(",
+    };
+    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]");
+}
