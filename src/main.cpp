@@ -1,22 +1,27 @@
 // The program's entry: the program name, the option words and the walk over the inputs.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "base/output.h"
+#include "base/port.h"
 #include "control/options.h"
 #include "control/process.h"
 #include "reading/blocks.h"
 
 using namespace quarnel;
 
+#if defined(__MINGW32__)
+// Asks the MinGW-w64 run-time start-up to expand wildcards in the words, as a Unix shell does
+// before main runs; a word that matches nothing arrives unchanged. (With MSVC, linking
+// setargv.obj does the same.)
+int _dowildcard = -1;
+#endif
+
 // A directory opens for reading but yields no text, so it is skipped like a file that cannot be
 // opened rather than passed as an empty log.
 static std::FILE* open_input(const char* word) {
-    std::FILE* f = std::fopen(word, "r");
-    struct stat st {};
-    if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::FILE* f = open_for_reading(word);
+    if (f != nullptr && is_directory(f)) {
         std::fclose(f);
         f = nullptr;
     }
@@ -45,6 +50,7 @@ static bool read_failed(const char* word) {
 // meant them, before it broke them at column 79.
 int main(int argc, char** argv) {
     set_progname(argc > 0 ? argv[0] : nullptr);
+    read_stdin_as_is();
     int i = 1;
     while (i < argc && argv[i][0] == '-' && argv[i][1] != '\0') {
         int used = options(argc - i, argv + i);

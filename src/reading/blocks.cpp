@@ -44,7 +44,7 @@ std::uint64_t paren_bits[bit_chunks];
 std::uint64_t box_bits[bit_chunks];
 std::uint64_t digit_colon_bits[bit_chunks];
 std::uint64_t odd_bits[bit_chunks];
-// The CRs of the CR LF pairs in raw.
+// The CRs of the CR LF pairs in a block, until the input has shown one.
 static std::uint64_t cr_bits[bit_chunks];
 
 // Once an input has shown a CR LF pair, its bytes are read here and copied to the block without
@@ -88,7 +88,7 @@ std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t li
         if (c-- == first) return limit;
         mask = bits[c];
     }
-    const std::size_t at = c * chunk_size + chunk_size - 1 - static_cast<std::size_t>(__builtin_clzll(mask));
+    const std::size_t at = c * chunk_size + chunk_size - 1 - leading_zeros(mask);
     return at >= from ? at : limit;
 }
 
@@ -103,7 +103,7 @@ static void set_bit(std::uint64_t* bits, std::size_t at) {
 
 // Just after the last LF in the masks of chunk c, which must have one.
 static std::size_t after_last_lf(std::size_t c, std::uint64_t mask) {
-    return c * chunk_size + chunk_size - static_cast<std::size_t>(__builtin_clzll(mask));
+    return c * chunk_size + chunk_size - leading_zeros(mask);
 }
 
 // The start of the line that holds block[at].
@@ -135,7 +135,7 @@ static constexpr std::size_t long_line_chunks = line_room / chunk_size - 1;
 // a blank can end such a line's number. lf_chunk is the last chunk before c with a LF.
 static void mark_file_lines(std::size_t c, std::size_t lf_chunk) {
     for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
-        const auto j = static_cast<std::size_t>(__builtin_ctzll(marks));
+        const std::size_t j = trailing_zeros(marks);
         const std::size_t p = c * chunk_size + j;
         if (block[p] < '0' || block[p] > '9' || block[p + 2] != ' ') continue;
         const std::uint64_t before = lf_bits[c] & ((std::uint64_t{1} << j) - 1);
@@ -204,10 +204,12 @@ static bool mark_pair_crs(char* bytes, std::size_t n) {
     return next_bit(cr_bits, 0, n) < n;
 }
 
-// Copies raw[0, n) to the block without the CRs that cr_bits marks and returns the new length.
-static std::size_t drop_pair_crs(std::size_t n) {
+// Copies raw[0, n) to the block without the CRs of its CR LF pairs and returns the new length. The
+// rest of the last chunk and the byte after it are the neutral byte, which no CR pairs with.
+static std::size_t drop_raw_pair_crs(std::size_t n) {
     const std::size_t chunks = (n + chunk_size - 1) / chunk_size;
-    return copy_unmarked(block, raw, chunks, cr_bits) - (chunks * chunk_size - n);
+    std::memset(raw + n, neutral_byte, chunks * chunk_size + 1 - n);
+    return drop_pair_crs(block, raw, chunks) - (chunks * chunk_size - n);
 }
 
 bool refill(std::FILE* stream) {
@@ -221,16 +223,13 @@ bool refill(std::FILE* stream) {
             read_errno = errno != 0 ? errno : EIO;
         std::size_t n = start + got;
         if (n == 0) return false;
-        if (pairs_seen) {
-            mark_pair_crs(raw, n);
-            n = drop_pair_crs(n);
-        }
+        if (pairs_seen) n = drop_raw_pair_crs(n);
         bool rare = mark_block(n);
         // A rare byte may be the CR of the input's first pair.
         if (got != 0 && rare && !pairs_seen && mark_pair_crs(block, n)) {
             pairs_seen = true;
             std::memcpy(raw, block, n);
-            n = drop_pair_crs(n);
+            n = drop_raw_pair_crs(n);
             rare = mark_block(n);
         }
         if (got != 0 && rare && block[n - 1] == '\r') {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/port.h"
 #include "reading/marks.h"
 
 namespace quarnel {
@@ -63,7 +64,7 @@ inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
         if (++c > last) return limit;
         mask = bits[c];
     }
-    const std::size_t at = c * chunk_size + static_cast<std::size_t>(__builtin_ctzll(mask));
+    const std::size_t at = c * chunk_size + trailing_zeros(mask);
     return at < limit ? at : limit;
 }
 

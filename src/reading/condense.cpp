@@ -1,10 +1,12 @@
 // The condensed text.
 #include "reading/condense.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "base/output.h"
+#include "base/port.h"
 #include "reading/blocks.h"
 #include "reading/error_lines.h"
 #include "reading/lines.h"
@@ -23,43 +25,71 @@ static constexpr char overflow_message[] = "Error: text buffer overflow\n";
     end_run(1);
 }
 
-// Appends n characters, none of them a group-closing ")".
+// The offsets of the text's "(" characters, in order, while groups_known holds, so that a ")"
+// takes the last of them without a search. Once "(" goes into the text uncounted, as after the
+// first error line, where no ")" closes a group, a search takes over.
+static std::uint32_t group_starts[text_size];
+static std::size_t groups;
+static bool groups_known;
+
+// Appends n characters, none of them a group-closing ")"; the caller counts any "(" among them.
 static void append(const char* chars, std::size_t n) {
     if (n > text_size - text_ptr) overflow();
     std::memcpy(text + text_ptr, chars, n);
     text_ptr += n;
 }
 
+// Appends n characters, none of them a group-closing ")", and counts the "(" among them.
+static void append_counted(const char* chars, std::size_t n) {
+    if (n > text_size - text_ptr) overflow();
+    for (const char* p = chars; (p = static_cast<const char*>(std::memchr(p, '(', chars + n - p))) != nullptr; ++p)
+        group_starts[groups++] = static_cast<std::uint32_t>(text_ptr + static_cast<std::size_t>(p - chars));
+    append(chars, n);
+}
+
+// Appends n characters after the first error line, where a ")" is an ordinary character.
+static void append_after_error(const char* chars, std::size_t n) {
+    groups_known = false;
+    append(chars, n);
+}
+
 static void close_group() {
-    const void* open = memrchr(text, '(', text_ptr);
-    if (open != nullptr) {
-        text_ptr = static_cast<const char*>(open) - text;
-    } else {
-        text_ptr = 0;
-        write_out(unbalanced_warning, sizeof unbalanced_warning - 1);
+    if (groups_known && groups > 0) {
+        text_ptr = group_starts[--groups];
+        return;
     }
+    if (!groups_known) {
+        if (const char* open = find_last(text, '(', text_ptr)) {
+            text_ptr = static_cast<std::size_t>(open - text);
+            return;
+        }
+    }
+    text_ptr = 0;
+    write_out(unbalanced_warning, sizeof unbalanced_warning - 1);
 }
 
 void add_char_to_text(char c, int error_seen) {
     if (c == ')' && error_seen == 0)
         close_group();
     else
-        append(&c, 1);
+        append_counted(&c, 1);
 }
 
 // Appends n characters of the text that a line contributes, closing a group at each ")" unless
 // an error line has been seen.
 static void add_chars(const char* p, std::size_t n, int error_seen) {
     const char* end = p + n;
-    if (error_seen == 0) {
-        const void* close;
-        while ((close = std::memchr(p, ')', end - p)) != nullptr) {
-            append(p, static_cast<const char*>(close) - p);
-            close_group();
-            p = static_cast<const char*>(close) + 1;
-        }
+    if (error_seen != 0) {
+        append_after_error(p, n);
+        return;
     }
-    append(p, end - p);
+    const void* close;
+    while ((close = std::memchr(p, ')', static_cast<std::size_t>(end - p))) != nullptr) {
+        append_counted(p, static_cast<std::size_t>(static_cast<const char*>(close) - p));
+        close_group();
+        p = static_cast<const char*>(close) + 1;
+    }
+    append_counted(p, static_cast<std::size_t>(end - p));
 }
 
 void add_line_to_text(int error_seen) {
@@ -114,38 +144,48 @@ static std::size_t block_box_warning(std::size_t from, std::size_t to) {
 static constexpr std::size_t open_room = 64;
 static std::size_t opens[open_room];
 
+// Counts the first depth groups of opens, whose "(" are in the text now, as the text's own.
+static void count_opens(std::size_t depth) {
+    for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(opens[i]);
+}
+
 // Appends block[from, to), closing a group at each ")" unless an error line has been seen. Most
 // groups close in the stretch they open in, so their bytes are never copied: the text is kept as
 // if block[from, p) had been appended, with the bytes from out on still in the block, and each
 // "(" of the stretch still open is kept as the offset it would have in the text.
 static void block_add_chars(std::size_t from, std::size_t to) {
+    if (error_seen != 0) {
+        append_after_error(block + from, to - from);
+        return;
+    }
     std::size_t out = from;
-    if (error_seen == 0) {
-        std::size_t depth = 0;
-        for (std::size_t p = from; (p = next_bit(paren_bits, p, to)) < to; ++p) {
-            if (block[p] == '(') {
-                if (depth == open_room) {
-                    append(block + out, p - out);
-                    out = p;
-                    depth = 0;
-                }
-                opens[depth++] = text_ptr + (p - out);
-                continue;
-            }
-            // The text would reach this length before the ")" shortened it.
-            if (p - out > text_size - text_ptr) overflow();
-            if (depth == 0) {
+    std::size_t depth = 0;
+    for (std::size_t p = from; (p = next_bit(paren_bits, p, to)) < to; ++p) {
+        if (block[p] == '(') {
+            if (depth == open_room) {
                 append(block + out, p - out);
-                close_group();
-            } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
-                append(block + out, open - text_ptr);
-            } else {
-                text_ptr = open;
+                count_opens(depth);
+                out = p;
+                depth = 0;
             }
-            out = p + 1;
+            opens[depth++] = text_ptr + (p - out);
+            continue;
         }
+        // The text would reach this length before the ")" shortened it.
+        if (p - out > text_size - text_ptr) overflow();
+        if (depth == 0) {
+            // No "(" lies between out and p: each one there was closed, and out moved past it.
+            append(block + out, p - out);
+            close_group();
+        } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
+            append(block + out, open - text_ptr);
+        } else {
+            text_ptr = open;
+        }
+        out = p + 1;
     }
     append(block + out, to - out);
+    count_opens(depth);
 }
 
 // Condenses the batch of plain lines block[from, to), none of them an error line but perhaps the
@@ -170,6 +210,8 @@ static void condense_batch(std::size_t from, std::size_t to) {
 
 void condense_log(std::FILE* stream) {
     text_ptr = 0;
+    groups = 0;
+    groups_known = true;
     error_seen = 0;
     skip = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 // The choice of the kernel that marks, for the interface of marks.h.
 #include "reading/kernels.h"
 
+#include "base/port.h"
 #include "reading/marks.h"
 
 namespace quarnel {
@@ -9,23 +10,18 @@ namespace quarnel {
 // the C++ runtime library.
 static const kernel* chosen;
 
-bool cpu_has_avx2() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}
-
-// The widest kernel that the processor can run; a build for testing can leave AVX2 out.
+// The widest kernel that the processor can run. A build for testing can ask for the scalar
+// kernel everywhere, or leave AVX2 out.
 static const kernel& marking_kernel() {
     if (chosen == nullptr) {
-#if defined(__x86_64__) || defined(_M_X64)
-#if defined(QUARNEL_NO_AVX2)
+#if defined(QUARNEL_SCALAR)
+        chosen = &scalar_kernel;
+#elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX2)
         chosen = &sse2_kernel;
-#else
+#elif defined(QUARNEL_X86_64)
         chosen = cpu_has_avx2() ? &avx2_kernel : &sse2_kernel;
-#endif
+#elif defined(QUARNEL_AARCH64)
+        chosen = &neon_kernel;
 #else
         chosen = &scalar_kernel;
 #endif
@@ -33,12 +29,14 @@ static const kernel& marking_kernel() {
     return *chosen;
 }
 
+const kernel& current_kernel() { return marking_kernel(); }
+
 bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits) {
     return marking_kernel().mark[static_cast<int>(set)](bytes, chunks, bits);
 }
 
-std::size_t copy_unmarked(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop) {
-    return marking_kernel().copy(to, from, chunks, drop);
+std::size_t drop_pair_crs(char* to, const char* from, std::size_t chunks) {
+    return marking_kernel().drop_pair_crs(to, from, chunks);
 }
 
 }  // namespace quarnel

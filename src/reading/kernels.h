@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/port.h"
 #include "reading/marks.h"
 
 namespace quarnel {
@@ -44,56 +45,68 @@ constexpr std::size_t count_of = sizeof Patterns::set / sizeof(pattern);
 // Copies the rows that a kernel fills for a set to row, a local of the kernel, which its own
 // stores cannot change, so that they stay in registers.
 template <typename Patterns>
-static void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[count_of<Patterns>]) {
+static QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[count_of<Patterns>]) {
     for (std::size_t k = 0; k < count_of<Patterns>; ++k) row[k] = bits[k];
 }
 
-using mark_function = bool (*)(const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
-using copy_function = std::size_t (*)(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop);
-
-// One kernel: a marking function for each set, in the order of mark_set, and the copy.
-struct kernel {
-    const char* name;
-    mark_function mark[3];
-    copy_function copy;
-};
-
-// Copies chunks [0, chunks) of from to to without the bytes that drop marks. Each stretch of a
-// chunk between dropped bytes goes as a whole chunk; the next stretch overwrites what lies past
-// its end. Copy64 moves one chunk, with the instructions of the kernel that instantiates this.
-template <typename Copy64>
-static std::size_t copy_chunks_unmarked(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop) {
+// Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the
+// number of bytes kept. Ops gives the CRs of the pairs in a chunk (pair_crs) and moves a chunk
+// (move), with the instructions of the kernel that instantiates this. Each stretch of a chunk
+// between dropped CRs goes as a whole chunk; the next stretch overwrites what lies past its end.
+template <typename Ops>
+static QUARNEL_ALWAYS_INLINE std::size_t drop_pair_crs_with(char* to, const char* from, std::size_t chunks) {
     std::size_t out = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* chunk = from + c * chunk_size;
         std::size_t start = 0;
-        for (std::uint64_t marks = drop[c]; marks != 0; marks &= marks - 1) {
-            const auto at = static_cast<std::size_t>(__builtin_ctzll(marks));
-            Copy64::move(to + out, chunk + start);
+        for (std::uint64_t crs = Ops::pair_crs(chunk); crs != 0; crs &= crs - 1) {
+            const std::size_t at = trailing_zeros(crs);
+            Ops::move(to + out, chunk + start);
             out += at - start;
             start = at + 1;
         }
-        Copy64::move(to + out, chunk + start);
+        Ops::move(to + out, chunk + start);
         out += chunk_size - start;
     }
     return out;
 }
 
-// Moves a chunk with the library's copy.
-struct copy64_memcpy {
+// The pair search and the move in plain C++.
+struct scalar_pair_ops {
+    static std::uint64_t pair_crs(const char* p) {
+        std::uint64_t crs = 0;
+        for (std::size_t i = 0; i < chunk_size; ++i)
+            crs |= static_cast<std::uint64_t>(p[i] == '\r' && p[i + 1] == '\n') << i;
+        return crs;
+    }
     static void move(char* to, const char* from) { std::memcpy(to, from, chunk_size); }
+};
+
+using mark_function = bool (*)(const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
+using drop_function = std::size_t (*)(char* to, const char* from, std::size_t chunks);
+
+// One kernel: a marking function for each set, in the order of mark_set, and the copy that drops
+// the CRs of CR LF pairs.
+struct kernel {
+    const char* name;
+    mark_function mark[3];
+    drop_function drop_pair_crs;
 };
 
 // Plain C++, for any processor.
 extern const kernel scalar_kernel;
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(QUARNEL_X86_64)
 // SSE2, which every x86-64 processor has, and AVX2, which the processor may have.
 extern const kernel sse2_kernel;
 extern const kernel avx2_kernel;
 #endif
+#if defined(QUARNEL_AARCH64)
+// NEON, which every 64-bit ARM processor has.
+extern const kernel neon_kernel;
+#endif
 
-// Whether the processor can run avx2_kernel.
-bool cpu_has_avx2();
+// The kernel that mark_chunks and drop_pair_crs use.
+const kernel& current_kernel();
 
 }  // namespace quarnel
 

@@ -22,9 +22,11 @@ enum class mark_set {
 // chunk is read too. Returns whether the chunks hold a zero byte, a "!" or a CR.
 bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
 
-// Copies chunks [0, chunks) of from to to without the bytes whose bits are set in drop, and
-// returns the number of bytes kept; up to chunk_size bytes past them may be written too.
-std::size_t copy_unmarked(char* to, const char* from, std::size_t chunks, const std::uint64_t* drop);
+// Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the
+// number of bytes kept. Up to chunk_size bytes past the chunks may be read, of which the first
+// says whether a CR that ends them pairs; up to chunk_size bytes past the kept ones may be
+// written.
+std::size_t drop_pair_crs(char* to, const char* from, std::size_t chunks);
 
 }  // namespace quarnel
 

@@ -1,14 +1,14 @@
-// The byte marking with AVX2, 32 bytes at a time, for the x86-64 processors that have it. This
-// file alone is compiled for AVX2; nothing in it is called unless the processor has it.
+// The byte marking with AVX2, 32 bytes at a time, for the x86-64 processors that have it. Its
+// functions alone are compiled for AVX2, and nothing calls them unless the processor has it.
 #include "reading/kernels.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(QUARNEL_X86_64)
 #include <immintrin.h>
 
 namespace quarnel {
 
 template <typename Patterns>
-static bool mark_avx2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
+QUARNEL_TARGET_AVX2 static bool mark_avx2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     constexpr std::size_t n = count_of<Patterns>;
     std::uint64_t* bits[n];
     rows_in<Patterns>(rows, bits);
@@ -43,20 +43,68 @@ static bool mark_avx2(const char* bytes, std::size_t chunks, std::uint64_t* cons
     return _mm256_testz_si256(rare, rare) == 0;
 }
 
-// Moves a chunk in two 32-byte pieces, which the library's copy does not do everywhere.
-struct copy64_avx2 {
-    static void move(char* to, const char* from) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
-    }
+// above[j] selects the bytes of a 32-byte register from j on; above[32] selects none.
+struct byte_masks {
+    alignas(32) std::uint8_t above[33][32];
 };
+
+static constexpr byte_masks make_byte_masks() {
+    byte_masks t{};
+    for (unsigned j = 0; j <= 32; ++j)
+        for (unsigned i = 0; i < 32; ++i) t.above[j][i] = i >= j ? 0xff : 0;
+    return t;
+}
+
+static constexpr byte_masks masks = make_byte_masks();
+
+// The bytes of v from j on replaced by those of later; j of 32 leaves v as it is.
+QUARNEL_TARGET_AVX2 static __m256i from_on(__m256i v, __m256i later, std::size_t j) {
+    return _mm256_blendv_epi8(v, later, _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.above[j])));
+}
+
+// Stores the 32 bytes at p without those whose bits are set in drops at to, and returns the
+// number kept; v holds the bytes at p, and next those at p + 1. Taking out the t-th of them, in
+// order, moves the bytes from its place on to those of p + t. The first two go without a branch
+// on the data; more than two in 32 bytes are rare.
+QUARNEL_TARGET_AVX2 static std::size_t store_without(char* to, const char* p, __m256i v, __m256i next,
+                                                     std::uint64_t drops) {
+    v = from_on(v, next, trailing_zeros(drops | std::uint64_t{1} << 32));
+    std::uint64_t rest = drops & (drops - 1);
+    v = from_on(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)),
+                trailing_zeros(rest | std::uint64_t{1} << 33) - 1);
+    rest &= rest - 1;
+    for (std::size_t t = 3; rest != 0; rest &= rest - 1, ++t)
+        v = from_on(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + t)), trailing_zeros(rest) - (t - 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+    return 32 - static_cast<std::size_t>(_mm_popcnt_u64(drops));
+}
+
+// The CRs of the CR LF pairs are found in the registers that hold the chunk and taken out of
+// them, and each half of the chunk is stored once.
+QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* from, std::size_t chunks) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::size_t out = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const char* p = from + c * chunk_size;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i lo_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i hi_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+        const auto lo_crs = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(lo, cr), _mm256_cmpeq_epi8(lo_next, lf))));
+        const auto hi_crs = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(hi, cr), _mm256_cmpeq_epi8(hi_next, lf))));
+        out += store_without(to + out, p, lo, lo_next, lo_crs);
+        out += store_without(to + out, p + 32, hi, hi_next, hi_crs);
+    }
+    return out;
+}
 
 const kernel avx2_kernel = {
     "avx2",
     {mark_avx2<line_patterns>, mark_avx2<text_patterns>, mark_avx2<pair_patterns>},
-    copy_chunks_unmarked<copy64_avx2>,
+    drop_pair_crs_avx2,
 };
 
 }  // namespace quarnel

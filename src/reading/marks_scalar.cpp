@@ -28,7 +28,7 @@ static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* co
 const kernel scalar_kernel = {
     "scalar",
     {mark_scalar<line_patterns>, mark_scalar<text_patterns>, mark_scalar<pair_patterns>},
-    copy_chunks_unmarked<copy64_memcpy>,
+    drop_pair_crs_with<scalar_pair_ops>,
 };
 
 }  // namespace quarnel

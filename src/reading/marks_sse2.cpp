@@ -1,7 +1,7 @@
 // The byte marking with SSE2, 16 bytes at a time, which every x86-64 processor can.
 #include "reading/kernels.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(QUARNEL_X86_64)
 #include <emmintrin.h>
 
 namespace quarnel {
@@ -43,10 +43,24 @@ static bool mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* cons
     return _mm_movemask_epi8(rare) != 0;
 }
 
+struct sse2_pair_ops {
+    static std::uint64_t pair_crs(const char* p) {
+        std::uint64_t crs = 0;
+        for (std::size_t i = 0; i < chunk_size / 16; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
+            const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(next, _mm_set1_epi8('\n')));
+            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
+        }
+        return crs;
+    }
+    static void move(char* to, const char* from) { std::memcpy(to, from, chunk_size); }
+};
+
 const kernel sse2_kernel = {
     "sse2",
     {mark_sse2<line_patterns>, mark_sse2<text_patterns>, mark_sse2<pair_patterns>},
-    copy_chunks_unmarked<copy64_memcpy>,
+    drop_pair_crs_with<sse2_pair_ops>,
 };
 
 }  // namespace quarnel

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/output.h"
+#include "base/port.h"
 #include "reading/condense.h"
 #include "reading/error_lines.h"
 
@@ -72,12 +73,11 @@ void print_error_message(const char* file, const char* lineref, const char* mess
 // are looked at from there.
 static const char* first_file_line(const char* limit, file_line* parts) {
     for (const char* p = text; p < limit;) {
-        const void* hit = memmem(p, limit - p, ": ", 2);
-        if (hit == nullptr) return nullptr;
-        const char* colon = static_cast<const char*>(hit);
+        const char* colon = find_bytes(p, static_cast<std::size_t>(limit - p), ": ", 2);
+        if (colon == nullptr) return nullptr;
         if (colon > text && colon[-1] >= '0' && colon[-1] <= '9') {
-            const void* nl = memrchr(text, '\n', colon - text);
-            const char* start = nl != nullptr ? static_cast<const char*>(nl) + 1 : text;
+            const char* nl = find_last(text, '\n', static_cast<std::size_t>(colon - text));
+            const char* start = nl != nullptr ? nl + 1 : text;
             if (is_file_line(start, colon + 2 - start, parts)) return start;
         }
         p = colon + 1;
@@ -93,29 +93,29 @@ void analyse_log() {
     const char* bang = nullptr;
     if (text[0] == '!') {
         bang = text;
-    } else if (const void* nl = memmem(text, len, "\n!", 2)) {
-        bang = static_cast<const char*>(nl) + 1;
+    } else if (const char* nl = find_bytes(text, len, "\n!", 2)) {
+        bang = nl + 1;
     }
     file_line parts{};
     if (const char* fl = first_file_line(bang != nullptr ? bang : end, &parts)) {
         // The file and the line stand in the error line itself.
         ++err_cnt;
         const char* message = fl + parts.number_end + 1;
-        const void* lineref = memmem(message, end - message, "\nl", 2);
+        const char* lineref = find_bytes(message, static_cast<std::size_t>(end - message), "\nl", 2);
         write_out(fl, parts.name_end);
         write_out(":", 1);
         write_out(fl + parts.name_end + 1, parts.number_end - parts.name_end - 1);
         write_out(":", 1);
-        print_message(message, static_cast<const char*>(lineref), end);
+        print_message(message, lineref, end);
         return;
     }
     if (bang == nullptr) return;
     ++err_cnt;
     const char* message = bang + 1;
-    const void* open = memrchr(text, '(', message - text + 1);
-    const char* file = open != nullptr ? static_cast<const char*>(open) + 1 : nullptr;
-    const void* lineref = memmem(message, end - message, "\nl", 2);
-    print_error_message(file, static_cast<const char*>(lineref), message);
+    const char* open = find_last(text, '(', static_cast<std::size_t>(message - text) + 1);
+    const char* file = open != nullptr ? open + 1 : nullptr;
+    const char* lineref = find_bytes(message, static_cast<std::size_t>(end - message), "\nl", 2);
+    print_error_message(file, lineref, message);
 }
 
 }  // namespace quarnel

@@ -72,12 +72,25 @@ TEST(Inputs, Table) {
         {0, {"missing.log"}, "", "", "quarnel: cannot open file `missing.log'; file skipped\n"},
         {0, {"-!", "-"}, "x\r\ny\r\n", "x\ny\n", ""},
         {0, {"-!", "-"}, "no newline", "no newline\n", ""},
+        // A control-Z is a byte like any other, on every platform.
+        {0, {"-!"}, "a\x1a" "b\n\x1a\nc\n", "a\x1a" "b\n\x1a\nc\n", ""},
         {0, {"-!"}, rep(79, 'a') + "\n" + rep(79, 'b') + "\n  " + rep(8, 'c') + "\n",
          rep(79, 'a') + rep(79, 'b') + " " + rep(8, 'c') + "\n", ""},
         {1, {"err.log", "missing.log"}, "",
          "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n", ""},
     };
     for (const Row& row : rows) check(row);
+}
+
+// Wildcards in input words are the platform's: a Unix shell expands them before the program
+// runs, and on Windows, where the shell leaves them alone, the run-time start-up does. The
+// program's own code never does, and a word that matches nothing arrives as it is.
+TEST(Inputs, Wildcards) {
+    check({0, {"-c", "nomatch*.log"}, "", "", "quarnel: cannot open file `nomatch*.log'; file skipped\n"});
+    if (under_wine())
+        check({0, {"-c", "?.log"}, "", "(open.tex\nno error here\n\nsecond  file\n\n", ""});
+    else
+        check({0, {"-c", "?.log"}, "", "", "quarnel: cannot open file `?.log'; file skipped\n"});
 }
 
 TEST(Condensed, Table) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <utility>
 
 std::string read_file(const std::string& path) {
@@ -48,16 +50,72 @@ std::string quarnel_binary() {
     return binary;
 }
 
+std::vector<std::string> runner() {
+    std::vector<std::string> words;
+    const char* r = std::getenv("QUARNEL_RUNNER");
+#if defined(QUARNEL_EMULATOR)
+    if (r == nullptr) r = QUARNEL_EMULATOR;
+#endif
+    std::istringstream in(r != nullptr ? r : "");
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool under_wine() {
+    const std::vector<std::string> r = runner();
+    return !r.empty() && r[0].find("wine") != std::string::npos;
+}
+
+// Under wine the program's argv[0] is the path that it was started from: a copy of the binary
+// under the name and folders of argv0 gives the program name that argv0 would. A path from a
+// drive C: is made in wine's own C: drive.
+static std::string wine_program(const std::string& argv0) {
+    std::string path;
+    if (argv0.size() > 3 && (argv0[0] == 'C' || argv0[0] == 'c') && argv0[1] == ':' && argv0[2] == '\\') {
+        const char* prefix = std::getenv("WINEPREFIX");
+        const char* home = std::getenv("HOME");
+        path = (prefix != nullptr ? std::string(prefix) : std::string(home != nullptr ? home : "") + "/.wine") + "/drive_c/" +
+               argv0.substr(3);
+    } else {
+        const char* dir = std::getenv("TMPDIR");
+        path = std::string(dir != nullptr ? dir : "/tmp") + "/quarnel-wine/" + (argv0[0] == '/' ? argv0.substr(1) : argv0);
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (access(path.c_str(), X_OK) != 0) {
+        const std::string mkdir = "mkdir -p '" + path.substr(0, path.rfind('/')) + "'";
+        if (std::system(mkdir.c_str()) != 0) std::abort();
+        std::ofstream copy(path, std::ios::binary);
+        copy << read_file(quarnel_binary());
+        copy.close();
+        if (chmod(path.c_str(), 0755) != 0) std::abort();
+    }
+    return argv0.size() > 1 && argv0[1] == ':' ? argv0 : path;
+}
+
+bool runnable(const RunSetup& setup) {
+    if (!under_wine()) return true;
+    return !setup.argv0.empty() && setup.in == Stdin::content && setup.out == Stdout::capture && !setup.unprivileged &&
+           setup.max_files == 0 && setup.binary.empty();
+}
+
 RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
-    const std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
+    std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
     const std::string in_name = temp_file(input);
     const std::string out_name = temp_file("");
     const std::string err_name = temp_file("");
-    std::vector<char*> argv;
+    // The runner's words, then the program's own: its argv[0] where the runner can set it.
+    std::vector<std::string> all = runner();
     std::string argv0 = setup.argv0;
-    argv.push_back(&argv0[0]);
-    std::vector<std::string> copies(words);
-    for (std::string& w : copies) argv.push_back(&w[0]);
+    if (under_wine()) {
+        all.push_back(wine_program(argv0));
+    } else if (!all.empty()) {
+        all.insert(all.end(), {"-0", argv0, binary});
+    } else {
+        all.push_back(argv0);
+    }
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& w : all) argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
     int pipe_fds[2] = {-1, -1};
@@ -86,7 +144,10 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
         }
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(125);
         if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        execv(binary.c_str(), argv.data());
+        if (runner().empty())
+            execv(binary.c_str(), argv.data());
+        else
+            execvp(argv[0], argv.data());
         _exit(126);
     }
     if (setup.out == Stdout::head_1) {
@@ -152,9 +213,23 @@ std::string first_difference(const std::string& got, const std::string& expected
            escaped(expected.substr(from, at - from + after)) + "]";
 }
 
+// Windows writes a line end as CR LF on the standard streams.
+static std::string as_written(const std::string& s) {
+    if (!under_wine()) return s;
+    std::string r;
+    for (const char c : s) {
+        if (c == '\n') r += '\r';
+        r += c;
+    }
+    return r;
+}
+
 void check(const Row& row) {
+    if (!runnable(row.setup)) return;
     const RunResult r = run_quarnel(row.words, row.input, row.setup);
-    EXPECT_TRUE(r.out == row.out) << describe(row) << ": standard output differs, " << first_difference(r.out, row.out);
-    EXPECT_TRUE(r.err == row.err) << describe(row) << ": standard error differs, " << first_difference(r.err, row.err);
+    const std::string out = as_written(row.out);
+    const std::string err = as_written(row.err);
+    EXPECT_TRUE(r.out == out) << describe(row) << ": standard output differs, " << first_difference(r.out, out);
+    EXPECT_TRUE(r.err == err) << describe(row) << ": standard error differs, " << first_difference(r.err, err);
     EXPECT_EQ(r.status, row.status) << describe(row);
 }

@@ -30,6 +30,19 @@ struct RunSetup {
 // The binary under test: the one that the environment variable QUARNEL names.
 std::string quarnel_binary();
 
+// The command that runs the binary under test, from the environment variable QUARNEL_RUNNER, or
+// else the emulator of a cross build: none for a native build, "wine" (or its wine64) for a
+// Windows build, "qemu-aarch64 -L SYSROOT" for one for another processor.
+std::vector<std::string> runner();
+
+// Whether the binary under test is a Windows build, run under wine.
+bool under_wine();
+
+// Whether the setup can be made where the binary runs: under wine, no other standard streams than
+// a file and no user, descriptor limit or invocation name but the usual. check() leaves out a row
+// that cannot.
+bool runnable(const RunSetup& setup);
+
 // Runs the binary under test (or setup.binary) in the current directory (or setup.cwd).
 RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input,
                       const RunSetup& setup = RunSetup());

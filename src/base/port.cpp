@@ -1,0 +1,83 @@
+// What differs between compilers, C libraries and platforms.
+#include "base/port.h"
+
+#include <cstring>
+
+#include <sys/types.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace quarnel {
+
+const char* find_last(const char* s, char c, std::size_t n) {
+    // Eight bytes at a time: a byte of x is zero where the word holds c.
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + n - 8, 8);
+        const std::uint64_t x = word ^ pattern;
+        if (((x - ones) & ~x & highs) != 0) break;
+        n -= 8;
+    }
+    while (n > 0)
+        if (s[--n] == c) return s + n;
+    return nullptr;
+}
+
+const char* find_bytes(const char* s, std::size_t n, const char* needle, std::size_t m) {
+    for (const char* end = s + n; static_cast<std::size_t>(end - s) >= m; ++s) {
+        s = static_cast<const char*>(std::memchr(s, needle[0], static_cast<std::size_t>(end - s) - m + 1));
+        if (s == nullptr) return nullptr;
+        if (std::memcmp(s, needle, m) == 0) return s;
+    }
+    return nullptr;
+}
+
+bool cpu_has_avx2() {
+#if !defined(QUARNEL_X86_64)
+    return false;
+#elif defined(_MSC_VER) && !defined(__clang__)
+    // AVX2 needs the processor's AVX and AVX2 and a system that saves the vector registers.
+    int regs[4];
+    __cpuid(regs, 1);
+    const bool osxsave = (regs[2] & (1 << 27)) != 0;
+    const bool avx = (regs[2] & (1 << 28)) != 0;
+    if (!osxsave || !avx || (_xgetbv(0) & 6) != 6) return false;
+    const bool popcnt = (regs[2] & (1 << 23)) != 0;
+    __cpuidex(regs, 7, 0);
+    return popcnt && (regs[1] & (1 << 5)) != 0;
+#else
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+#endif
+}
+
+std::FILE* open_for_reading(const char* name) {
+#if defined(_WIN32)
+    return std::fopen(name, "rb");
+#else
+    return std::fopen(name, "r");
+#endif
+}
+
+void read_stdin_as_is() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
+bool is_directory(std::FILE* stream) {
+#if defined(_MSC_VER)
+    struct _stat st {};
+    return _fstat(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+#else
+    struct stat st {};
+    return fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+}  // namespace quarnel

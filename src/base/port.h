@@ -1,0 +1,86 @@
+// What differs between compilers, C libraries and platforms, in one place: bit scans, the byte
+// searches that not every C library has, the processor's vector instructions, and how inputs are
+// opened and looked at.
+#ifndef QUARNEL_BASE_PORT_H
+#define QUARNEL_BASE_PORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+// The processor families with a vector kernel of their own.
+#if defined(__x86_64__) || defined(_M_X64)
+#define QUARNEL_X86_64 1
+#endif
+#if defined(__aarch64__) || defined(_M_ARM64)
+#define QUARNEL_AARCH64 1
+#endif
+
+// Marks a function that may use AVX2 instructions, and POPCNT, which every processor with AVX2
+// has, and which only runs where cpu_has_avx2() says so; MSVC compiles such instructions in any
+// function.
+#if defined(QUARNEL_X86_64) && (defined(__GNUC__) || defined(__clang__))
+#define QUARNEL_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
+#else
+#define QUARNEL_TARGET_AVX2
+#endif
+
+// Asks that a small function be inlined into its caller, which is what lets a function without
+// a target take part in one that has it.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define QUARNEL_ALWAYS_INLINE __forceinline
+#else
+#define QUARNEL_ALWAYS_INLINE __attribute__((always_inline)) inline
+#endif
+
+namespace quarnel {
+
+// The number of zero bits below the lowest set bit of mask, which must not be 0.
+inline unsigned trailing_zeros(std::uint64_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long at;
+    _BitScanForward64(&at, mask);
+    return static_cast<unsigned>(at);
+#else
+    return static_cast<unsigned>(__builtin_ctzll(mask));
+#endif
+}
+
+// The number of zero bits above the highest set bit of mask, which must not be 0.
+inline unsigned leading_zeros(std::uint64_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long at;
+    _BitScanReverse64(&at, mask);
+    return 63 - static_cast<unsigned>(at);
+#else
+    return static_cast<unsigned>(__builtin_clzll(mask));
+#endif
+}
+
+// The last byte c in s[0, n), or nullptr: memrchr, which not every C library has.
+const char* find_last(const char* s, char c, std::size_t n);
+
+// The first place of needle[0, m) in s[0, n), or nullptr; m is at least 1: memmem, which not every
+// C library has.
+const char* find_bytes(const char* s, std::size_t n, const char* needle, std::size_t m);
+
+// Whether the processor and the system can run AVX2 instructions, and POPCNT.
+bool cpu_has_avx2();
+
+// Opens a file to be read as it is: on platforms whose text mode changes line ends or ends the
+// input at a control byte, the reader's own line-end handling is the one that runs.
+std::FILE* open_for_reading(const char* name);
+
+// Makes standard input read as open_for_reading opens files.
+void read_stdin_as_is();
+
+// Whether stream is open on a directory.
+bool is_directory(std::FILE* stream);
+
+}  // namespace quarnel
+
+#endif

@@ -1,0 +1,70 @@
+// The byte marking with NEON, 16 bytes at a time, which every 64-bit ARM processor can.
+#include "reading/kernels.h"
+
+#if defined(QUARNEL_AARCH64)
+#include <arm_neon.h>
+
+namespace quarnel {
+
+// The 64 bits of four comparisons of 16 bytes each, bit j for byte j: each byte keeps its own
+// bit, and three rounds of pairwise adds gather them.
+static std::uint64_t bits_of(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t d) {
+    static const std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t w = vld1q_u8(weights);
+    uint8x16_t sum = vpaddq_u8(vpaddq_u8(vandq_u8(a, w), vandq_u8(b, w)), vpaddq_u8(vandq_u8(c, w), vandq_u8(d, w)));
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+
+template <typename Patterns>
+static bool mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
+    constexpr std::size_t n = count_of<Patterns>;
+    std::uint64_t* bits[n];
+    rows_in<Patterns>(rows, bits);
+    constexpr std::size_t lanes = chunk_size / 16;
+    const uint8x16_t table = vld1q_u8(rare_table);
+    uint8x16_t rare = vdupq_n_u8(0);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes + c * chunk_size);
+        uint8x16_t v[lanes];
+        for (std::size_t i = 0; i < lanes; ++i) {
+            v[i] = vld1q_u8(p + 16 * i);
+            if (Patterns::rare)
+                rare = vorrq_u8(rare, vceqq_u8(vqtbl1q_u8(table, vandq_u8(v[i], vdupq_n_u8(15))), v[i]));
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const pattern& w = Patterns::set[k];
+            const uint8x16_t byte = vdupq_n_u8(static_cast<std::uint8_t>(w.byte));
+            const uint8x16_t fold = vdupq_n_u8(static_cast<std::uint8_t>(w.fold));
+            uint8x16_t eq[lanes];
+            for (std::size_t i = 0; i < lanes; ++i) {
+                eq[i] = vceqq_u8(vorrq_u8(v[i], fold), byte);
+                if (w.next != 0)
+                    eq[i] = vandq_u8(eq[i], vceqq_u8(vld1q_u8(p + 16 * i + 1), vdupq_n_u8(static_cast<std::uint8_t>(w.next))));
+            }
+            bits[k][c] = bits_of(eq[0], eq[1], eq[2], eq[3]);
+        }
+    }
+    return vmaxvq_u8(rare) != 0;
+}
+
+struct neon_pair_ops {
+    static std::uint64_t pair_crs(const char* bytes) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
+        uint8x16_t eq[chunk_size / 16];
+        for (std::size_t i = 0; i < chunk_size / 16; ++i)
+            eq[i] = vandq_u8(vceqq_u8(vld1q_u8(p + 16 * i), vdupq_n_u8('\r')), vceqq_u8(vld1q_u8(p + 16 * i + 1), vdupq_n_u8('\n')));
+        return bits_of(eq[0], eq[1], eq[2], eq[3]);
+    }
+    static void move(char* to, const char* from) { std::memcpy(to, from, chunk_size); }
+};
+
+const kernel neon_kernel = {
+    "neon",
+    {mark_neon<line_patterns>, mark_neon<text_patterns>, mark_neon<pair_patterns>},
+    drop_pair_crs_with<neon_pair_ops>,
+};
+
+}  // namespace quarnel
+
+#endif

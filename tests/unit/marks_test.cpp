@@ -1,0 +1,129 @@
+// Every marking kernel that this build and processor have gives the scalar kernel's bits, and
+// drops the CRs of CR LF pairs, on random blocks rich in the bytes that they look for.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/port.h"
+#include "reading/kernels.h"
+
+using quarnel::chunk_size;
+using quarnel::kernel;
+
+static std::vector<const kernel*> kernels_here() {
+    std::vector<const kernel*> ks{&quarnel::scalar_kernel};
+#if defined(QUARNEL_X86_64)
+    ks.push_back(&quarnel::sse2_kernel);
+    if (quarnel::cpu_has_avx2()) ks.push_back(&quarnel::avx2_kernel);
+#endif
+#if defined(QUARNEL_AARCH64)
+    ks.push_back(&quarnel::neon_kernel);
+#endif
+    return ks;
+}
+
+// Random bytes, most of them ones that some pattern or the rare search looks for.
+static std::string random_bytes(std::mt19937& rng, std::size_t n) {
+    static const char wanted[] = "\n\n  ()\\h0123456789:;?>:\r\r!x";
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string s(n, 'x');
+    for (char& c : s) {
+        const int p = pick(rng);
+        c = p < 70 ? wanted[p % (sizeof wanted - 1)] : p < 80 ? '\0' : static_cast<char>(pick(rng) * 2 + 56);
+    }
+    return s;
+}
+
+TEST(MarkingKernels, SameBitsAsScalar) {
+    const std::vector<const kernel*> ks = kernels_here();
+    constexpr std::size_t max_chunks = 64;
+    constexpr std::size_t rows = 5;
+    std::mt19937 rng(64);
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::size_t chunks = 1 + static_cast<std::size_t>(trial) % max_chunks;
+        // The chunks and the byte after them that the look-ahead reads.
+        std::string bytes = random_bytes(rng, chunks * chunk_size + 1);
+        // Rare bytes in only some of the blocks, so that both answers come.
+        if (trial % 3 == 0)
+            for (char& c : bytes)
+                if (c == '\0' || c == '!' || c == '\r') c = 'y';
+        for (int set = 0; set < 3; ++set) {
+            std::vector<std::uint64_t> want(rows * max_chunks), got(rows * max_chunks);
+            std::uint64_t* want_rows[rows];
+            std::uint64_t* got_rows[rows];
+            for (std::size_t k = 0; k < rows; ++k) {
+                want_rows[k] = &want[k * max_chunks];
+                got_rows[k] = &got[k * max_chunks];
+            }
+            const bool want_rare = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
+            for (const kernel* k : ks) {
+                std::fill(got.begin(), got.end(), 0);
+                const bool got_rare = k->mark[set](bytes.data(), chunks, got_rows);
+                EXPECT_EQ(got, want) << k->name << ", set " << set << ", trial " << trial;
+                // The pairs are marked without the rare search.
+                if (set != 2) {
+                    EXPECT_EQ(got_rare, want_rare) << k->name << ", set " << set << ", trial " << trial;
+                }
+            }
+        }
+    }
+}
+
+TEST(MarkingKernels, SameDropsOfPairCrs) {
+    const std::vector<const kernel*> ks = kernels_here();
+    std::mt19937 rng(65);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::size_t chunks = 1 + static_cast<std::size_t>(trial) % 40;
+        // The chunks, the byte after them, which a CR at their end may pair with, and the rest of
+        // a chunk that the kernels may read.
+        const std::size_t n = chunks * chunk_size;
+        std::string from(n + chunk_size, 'z');
+        for (std::size_t i = 0; i <= n; ++i)
+            from[i] = pick(rng) < 3 ? '\r' : pick(rng) < 4 ? '\n' : static_cast<char>('a' + pick(rng));
+        std::string expected;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(from[i] == '\r' && from[i + 1] == '\n')) expected += from[i];
+        for (const kernel* k : ks) {
+            std::string got(from.size() + chunk_size, '\0');
+            const std::size_t kept = k->drop_pair_crs(&got[0], from.data(), chunks);
+            EXPECT_EQ(got.substr(0, kept), expected) << k->name << ", trial " << trial;
+        }
+    }
+}
+
+// The kernel that marks is the widest that the build and processor allow.
+TEST(MarkingKernels, TheWidestIsUsed) {
+    const std::string used = quarnel::current_kernel().name;
+#if defined(QUARNEL_SCALAR)
+    EXPECT_EQ(used, "scalar");
+#elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX2)
+    EXPECT_EQ(used, "sse2");
+#elif defined(QUARNEL_X86_64)
+    EXPECT_EQ(used, quarnel::cpu_has_avx2() ? "avx2" : "sse2");
+#elif defined(QUARNEL_AARCH64)
+    EXPECT_EQ(used, "neon");
+#else
+    EXPECT_EQ(used, "scalar");
+#endif
+}
+
+TEST(Port, ByteSearches) {
+    const std::string s = "ab(cd(ef\nxy\n!z" + std::string(40, 'q') + "(end";
+    for (std::size_t n = 0; n <= s.size(); ++n) {
+        const std::string head = s.substr(0, n);
+        const std::size_t last = head.rfind('(');
+        const char* found = quarnel::find_last(s.data(), '(', n);
+        EXPECT_EQ(found == nullptr ? std::string::npos : static_cast<std::size_t>(found - s.data()), last) << n;
+        const std::size_t first = head.find("\n!");
+        const char* at = quarnel::find_bytes(s.data(), n, "\n!", 2);
+        EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<std::size_t>(at - s.data()), first) << n;
+    }
+    EXPECT_EQ(quarnel::trailing_zeros(std::uint64_t{1} << 63), 63U);
+    EXPECT_EQ(quarnel::leading_zeros(1), 63U);
+    EXPECT_EQ(quarnel::leading_zeros(std::uint64_t{3} << 40), 22U);
+}
