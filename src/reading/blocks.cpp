@@ -62,7 +62,6 @@ static bool text_bits_wanted;
 static int read_errno;
 
 static constexpr char neutral_byte = 'x';
-static constexpr std::size_t none = static_cast<std::size_t>(-1);
 static constexpr std::size_t wrap_width = 79;
 static constexpr std::size_t line_room = 9999;
 
@@ -132,17 +131,34 @@ static constexpr std::size_t long_line_chunks = line_room / chunk_size - 1;
 
 // Adds to odd_bits the starts of the lines in the file:line form whose number ends in chunk c,
 // which the condenser must see one by one before the first error line: only a digit, a colon and
-// a blank can end such a line's number. lf_chunk is the last chunk before c with a LF.
-static void mark_file_lines(std::size_t c, std::size_t lf_chunk) {
+// a blank can end such a line's number.
+static void mark_file_lines(std::size_t c) {
     for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
-        const std::size_t j = trailing_zeros(marks);
-        const std::size_t p = c * chunk_size + j;
+        const std::size_t p = c * chunk_size + trailing_zeros(marks);
         if (block[p] < '0' || block[p] > '9' || block[p + 2] != ' ') continue;
-        const std::uint64_t before = lf_bits[c] & ((std::uint64_t{1} << j) - 1);
-        const std::size_t start = before != 0          ? after_last_lf(c, before)
-                                  : lf_chunk != none ? after_last_lf(lf_chunk, lf_bits[lf_chunk])
-                                                     : 0;
+        const std::size_t lf = last_bit(lf_bits, 0, p);
+        const std::size_t start = lf < p ? lf + 1 : 0;
         if (is_file_line(block + start, p + 3 - start, nullptr)) set_bit(odd_bits, start);
+    }
+}
+
+// Adds to odd_bits the start of each line that may fill the line's room: one that runs on for at
+// least long_line_chunks chunks without a LF, after a LF in the block. Such a run holds a chunk
+// whose number is a multiple of this, so only those are looked at.
+static constexpr std::size_t long_line_stride = 128;
+static_assert(long_line_stride <= long_line_chunks, "a long run must hold a chunk that is looked at");
+
+static void mark_long_lines(std::size_t chunks) {
+    std::size_t done = 0;  // the runs before it have been looked at
+    for (std::size_t c = 0; c < chunks; c += long_line_stride) {
+        if (lf_bits[c] != 0 || c < done) continue;
+        std::size_t first = c;
+        while (first > 0 && lf_bits[first - 1] == 0) --first;
+        std::size_t end = c;
+        while (end < chunks && lf_bits[end] == 0) ++end;
+        done = end;
+        if (first > 0 && end - first >= long_line_chunks)
+            set_bit(odd_bits, after_last_lf(first - 1, lf_bits[first - 1]));
     }
 }
 
@@ -150,26 +166,24 @@ static void mark_file_lines(std::size_t c, std::size_t lf_chunk) {
 // block may hold a zero byte or a "!", which only a search finds.
 static void mark_odd_lines(std::size_t len, bool rare) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    const bool file_lines = text_bits_wanted;
-    std::uint64_t carry = 0;
-    std::size_t lf_chunk = none;  // the last chunk with a LF
+    // The line starts of each chunk that begin with two blanks or end 79 bytes on, in one pass
+    // without branches: the bits of chunk c - 1 give the start that follows a LF at its end.
     for (std::size_t c = 0; c < chunks; ++c) {
-        const std::uint64_t lf = lf_bits[c];
-        const std::uint64_t starts = (lf << 1) | carry;
-        carry = lf >> (chunk_size - 1);
+        const std::uint64_t carry = c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 0;
+        const std::uint64_t starts = (lf_bits[c] << 1) | carry;
         // Bit j: a LF 79 bytes after byte j of this chunk.
         const std::uint64_t lf_79_on =
             (lf_bits[c + 1] >> (wrap_width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - wrap_width));
         odd_bits[c] = starts & (two_blank_bits[c] | lf_79_on);
-        if (file_lines && digit_colon_bits[c] != 0) mark_file_lines(c, lf_chunk);
-        if (lf != 0) {
-            lf_chunk = c;
-        } else if (lf_chunk != none && c - lf_chunk == long_line_chunks) {
-            set_bit(odd_bits, after_last_lf(lf_chunk, lf_bits[lf_chunk]));
-        }
     }
     for (std::size_t c = chunks; c < bit_chunks; ++c) odd_bits[c] = 0;
-    lines_end = lf_chunk == none ? 0 : after_last_lf(lf_chunk, lf_bits[lf_chunk]);
+    if (text_bits_wanted)
+        for (std::size_t c = 0; c < chunks; ++c)
+            if (digit_colon_bits[c] != 0) mark_file_lines(c);
+    mark_long_lines(chunks);
+    std::size_t last = chunks;
+    while (last > 0 && lf_bits[last - 1] == 0) --last;
+    lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
     block_zero = len;
     if (!rare) return;
     for (const char* z = block; (z = static_cast<const char*>(std::memchr(z, '\0', block + len - z))) != nullptr; ++z) {
