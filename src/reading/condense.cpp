@@ -174,8 +174,8 @@ static void block_add_chars(std::size_t from, std::size_t to) {
         // The text would reach this length before the ")" shortened it.
         if (p - out > text_size - text_ptr) overflow();
         if (depth == 0) {
-            // No "(" lies between out and p: each one there was closed, and out moved past it.
-            append(block + out, p - out);
+            // No "(" lies between out and p (each one there was closed, and out moved past it),
+            // so the ")" would take those bytes away with its group: they are not copied at all.
             close_group();
         } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
             append(block + out, open - text_ptr);
