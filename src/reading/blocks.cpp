@@ -105,11 +105,10 @@ static std::size_t after_last_lf(std::size_t c, std::uint64_t mask) {
     return c * chunk_size + chunk_size - leading_zeros(mask);
 }
 
-// The start of the line that holds block[at].
+// The start of the line that holds block[at], found from the LF bits.
 static std::size_t line_start(std::size_t at) {
-    for (std::size_t i = at; i > 0; --i)
-        if (block[i - 1] == '\n') return i;
-    return 0;
+    const std::size_t lf = last_bit(lf_bits, 0, at);
+    return lf < at ? lf + 1 : 0;
 }
 
 // Marks bytes[0, len) for set into bits, the rest of the last chunk filled with a byte that no
@@ -136,8 +135,7 @@ static void mark_file_lines(std::size_t c) {
     for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
         const std::size_t p = c * chunk_size + trailing_zeros(marks);
         if (block[p] < '0' || block[p] > '9' || block[p + 2] != ' ') continue;
-        const std::size_t lf = last_bit(lf_bits, 0, p);
-        const std::size_t start = lf < p ? lf + 1 : 0;
+        const std::size_t start = line_start(p);
         if (is_file_line(block + start, p + 3 - start, nullptr)) set_bit(odd_bits, start);
     }
 }
