@@ -5,9 +5,9 @@
 //   fread --> block (or raw, once the input has shown a CR LF pair)
 //   raw   --> the CRs of its CR LF pairs marked, and the rest copied to the block
 //   block --> marked (marks.h): lf_bits, two_blank_bits, and for the condenser paren_bits,
-//             box_bits and digit_colon_bits
-//         --> odd_bits, from those bits, a zero-byte search and a "!" search
-//   block --> logical lines (lines.cpp), a batch of plain lines at a time where odd_bits allow,
+//             box_bits and digit_colon_bits; block_zero from a zero-byte search
+//         --> the lines that are not plain (lines.cpp), from those bits and a "!" search
+//   block --> logical lines (lines.cpp), a batch of plain lines at a time where they allow,
 //             else one physical line at a time through get_line
 //
 // What holds between two blocks:
@@ -24,7 +24,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "reading/error_lines.h"
 #include "reading/marks.h"
 
 namespace quarnel {
@@ -33,17 +32,14 @@ char block[block_size + block_slack];
 std::size_t block_pos;
 std::size_t block_end;
 std::size_t block_zero;
-std::size_t lines_end;
+bool block_rare;
+bool block_new;
 
-// Two chunks more than the block fills, always zero, for the look-ahead of the line scanner.
-static constexpr std::size_t block_chunks = block_size / chunk_size;
-static constexpr std::size_t bit_chunks = block_chunks + 2;
 std::uint64_t lf_bits[bit_chunks];
 std::uint64_t two_blank_bits[bit_chunks];
 std::uint64_t paren_bits[bit_chunks];
 std::uint64_t box_bits[bit_chunks];
 std::uint64_t digit_colon_bits[bit_chunks];
-std::uint64_t odd_bits[bit_chunks];
 // The CRs of the CR LF pairs in a block, until the input has shown one.
 static std::uint64_t cr_bits[bit_chunks];
 
@@ -52,22 +48,25 @@ static std::uint64_t cr_bits[bit_chunks];
 static char raw[block_size + block_slack];
 static bool pairs_seen;
 
-// Bytes held back for the front of the next read: a CR that ends a read, and the first bytes of
-// a line that look_ahead was asked to show; never more than two.
-static char held[2];
+// Bytes held back for the front of the next read: a CR that ends a read, and before it the first
+// bytes of a line that look_ahead was asked to show.
+static char held[look_ahead_room + 1];
 static std::size_t held_len;
+// Whether a read has met the end of the input.
+static bool at_end;
 
 static bool text_bits_wanted;
 // The error of the read that failed, until input_error takes it.
 static int read_errno;
 
+// The byte that fills the slack: no pattern takes it, nor pairs a CR.
 static constexpr char neutral_byte = 'x';
-static constexpr std::size_t wrap_width = 79;
-static constexpr std::size_t line_room = 9999;
 
-void begin_input(bool text_bits) {
-    block_pos = block_end = block_zero = lines_end = 0;
+void begin_blocks(bool text_bits) {
+    block_pos = block_end = block_zero = 0;
+    block_rare = block_new = false;
     held_len = 0;
+    at_end = false;
     pairs_seen = false;
     text_bits_wanted = text_bits;
 }
@@ -91,24 +90,10 @@ std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t li
     return at >= from ? at : limit;
 }
 
-std::size_t find_zero(std::size_t from) {
+// The offset of the first zero byte of the block at or after from, block_end when there is none.
+static std::size_t find_zero(std::size_t from) {
     const void* z = std::memchr(block + from, '\0', block_end - from);
     return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : block_end;
-}
-
-static void set_bit(std::uint64_t* bits, std::size_t at) {
-    bits[at / chunk_size] |= std::uint64_t{1} << (at % chunk_size);
-}
-
-// Just after the last LF in the masks of chunk c, which must have one.
-static std::size_t after_last_lf(std::size_t c, std::uint64_t mask) {
-    return c * chunk_size + chunk_size - leading_zeros(mask);
-}
-
-// The start of the line that holds block[at], found from the LF bits.
-static std::size_t line_start(std::size_t at) {
-    const std::size_t lf = last_bit(lf_bits, 0, at);
-    return lf < at ? lf + 1 : 0;
 }
 
 // Marks bytes[0, len) for set into bits, the rest of the last chunk filled with a byte that no
@@ -124,77 +109,8 @@ static bool mark(mark_set set, char* bytes, std::size_t len, std::uint64_t* cons
     return rare;
 }
 
-// A line of 9999 characters or more leaves at least this many whole chunks after the chunk of the
-// LF before it without a LF; a shorter line may too, and is then only looked at more closely.
-static constexpr std::size_t long_line_chunks = line_room / chunk_size - 1;
-
-// Adds to odd_bits the starts of the lines in the file:line form whose number ends in chunk c,
-// which the condenser must see one by one before the first error line: only a digit, a colon and
-// a blank can end such a line's number.
-static void mark_file_lines(std::size_t c) {
-    for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
-        const std::size_t p = c * chunk_size + trailing_zeros(marks);
-        if (block[p] < '0' || block[p] > '9' || block[p + 2] != ' ') continue;
-        const std::size_t start = line_start(p);
-        if (is_file_line(block + start, p + 3 - start, nullptr)) set_bit(odd_bits, start);
-    }
-}
-
-// Adds to odd_bits the start of each line that may fill the line's room: one that runs on for at
-// least long_line_chunks chunks without a LF, after a LF in the block. Such a run holds a chunk
-// whose number is a multiple of this, so only those are looked at.
-static constexpr std::size_t long_line_stride = 128;
-static_assert(long_line_stride <= long_line_chunks, "a long run must hold a chunk that is looked at");
-
-static void mark_long_lines(std::size_t chunks) {
-    std::size_t done = 0;  // the runs before it have been looked at
-    for (std::size_t c = 0; c < chunks; c += long_line_stride) {
-        if (lf_bits[c] != 0 || c < done) continue;
-        std::size_t first = c;
-        while (first > 0 && lf_bits[first - 1] == 0) --first;
-        std::size_t end = c;
-        while (end < chunks && lf_bits[end] == 0) ++end;
-        done = end;
-        if (first > 0 && end - first >= long_line_chunks)
-            set_bit(odd_bits, after_last_lf(first - 1, lf_bits[first - 1]));
-    }
-}
-
-// Sets odd_bits, lines_end and block_zero for block[0, len) from its bits; rare tells whether the
-// block may hold a zero byte or a "!", which only a search finds.
-static void mark_odd_lines(std::size_t len, bool rare) {
-    const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    // The line starts of each chunk that begin with two blanks or end 79 bytes on, in one pass
-    // without branches: the bits of chunk c - 1 give the start that follows a LF at its end.
-    for (std::size_t c = 0; c < chunks; ++c) {
-        const std::uint64_t carry = c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 0;
-        const std::uint64_t starts = (lf_bits[c] << 1) | carry;
-        // Bit j: a LF 79 bytes after byte j of this chunk.
-        const std::uint64_t lf_79_on =
-            (lf_bits[c + 1] >> (wrap_width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - wrap_width));
-        odd_bits[c] = starts & (two_blank_bits[c] | lf_79_on);
-    }
-    for (std::size_t c = chunks; c < bit_chunks; ++c) odd_bits[c] = 0;
-    if (text_bits_wanted)
-        for (std::size_t c = 0; c < chunks; ++c)
-            if (digit_colon_bits[c] != 0) mark_file_lines(c);
-    mark_long_lines(chunks);
-    std::size_t last = chunks;
-    while (last > 0 && lf_bits[last - 1] == 0) --last;
-    lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
-    block_zero = len;
-    if (!rare) return;
-    for (const char* z = block; (z = static_cast<const char*>(std::memchr(z, '\0', block + len - z))) != nullptr; ++z) {
-        const auto at = static_cast<std::size_t>(z - block);
-        if (block_zero == len) block_zero = at;
-        set_bit(odd_bits, line_start(at));
-    }
-    for (const char* b = block; (b = static_cast<const char*>(std::memchr(b, '!', block + len - b))) != nullptr; ++b)
-        if (b == block || b[-1] == '\n') set_bit(odd_bits, static_cast<std::size_t>(b - block));
-}
-
-// Marks block[0, len) for the line scanner, and for the condenser when it wants; returns whether
-// the block may hold a zero byte, a "!" or a CR.
+// Marks block[0, len) for the line scanner, and for the condenser when it wants, and finds its
+// first zero byte; returns whether the block may hold a zero byte, a "!" or a CR.
 static bool mark_block(std::size_t len) {
     bool rare;
     if (text_bits_wanted) {
@@ -204,7 +120,8 @@ static bool mark_block(std::size_t len) {
         static std::uint64_t* const bits[] = {lf_bits, two_blank_bits};
         rare = mark(mark_set::lines, block, len, bits);
     }
-    mark_odd_lines(len, rare);
+    block_end = len;
+    block_zero = rare ? find_zero(0) : len;
     return rare;
 }
 
@@ -233,6 +150,7 @@ bool refill(std::FILE* stream) {
         const std::size_t got = std::fread(into + start, 1, block_size - start, stream);
         if (got < block_size - start && std::ferror(stream) != 0 && read_errno == 0)
             read_errno = errno != 0 ? errno : EIO;
+        if (got == 0) at_end = true;
         std::size_t n = start + got;
         if (n == 0) return false;
         if (pairs_seen) n = drop_raw_pair_crs(n);
@@ -253,20 +171,29 @@ bool refill(std::FILE* stream) {
         if (n > 0) {
             block_pos = 0;
             block_end = n;
+            block_rare = rare;
+            block_new = true;
             return true;
         }
     }
 }
 
+void take(std::size_t to) {
+    block_pos = to;
+    if (block_zero < to) block_zero = find_zero(to);
+}
+
 std::size_t look_ahead(std::FILE* stream, std::size_t n) {
-    const std::size_t avail = block_end - block_pos;
-    // A held CR is the byte right after the block: a line end, or a byte of the line that is no
-    // more than a CR.
-    if (avail >= n || held_len != 0 || std::memchr(block + block_pos, '\n', avail) != nullptr) return avail;
-    std::memcpy(held, block + block_pos, avail);
-    held_len = avail;
-    block_pos = block_end;
-    return refill(stream) ? block_end - block_pos : 0;
+    for (;;) {
+        const std::size_t avail = block_end - block_pos;
+        if (avail >= n || at_end || std::memchr(block + block_pos, '\n', avail) != nullptr) return avail;
+        // The bytes go in front of a held CR, which comes after them in the input.
+        std::memmove(held + avail, held, held_len);
+        std::memcpy(held, block + block_pos, avail);
+        held_len += avail;
+        block_pos = block_end;
+        if (!refill(stream)) return 0;
+    }
 }
 
 }  // namespace quarnel

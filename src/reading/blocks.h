@@ -1,5 +1,5 @@
 // The block reader: an input's bytes a block at a time, with CR LF pairs made single LFs, its read
-// errors kept, and the bits that locate its lines and the bytes the condenser looks for.
+// errors kept, and the bits that locate the bytes its readers look for.
 #ifndef QUARNEL_READING_BLOCKS_H
 #define QUARNEL_READING_BLOCKS_H
 
@@ -16,42 +16,47 @@ constexpr std::size_t block_size = 1 << 16;
 // Room past what a read fills: the bits of the last chunk and the look-ahead of the line scanner
 // read there.
 constexpr std::size_t block_slack = 64;
+// The most bytes that look_ahead can be asked to show.
+constexpr std::size_t look_ahead_room = 10000;
 
-// The bytes read and not yet taken are block[block_pos, block_end).
+// The bytes read and not yet taken are block[block_pos, block_end); only take moves block_pos.
 extern char block[block_size + block_slack];
 extern std::size_t block_pos;
 extern std::size_t block_end;
-// The offset of the block's first zero byte at or after block_pos, block_end when it has none;
-// whoever moves block_pos past it sets it again with find_zero.
+// The offset of the block's first zero byte at or after block_pos, block_end when it has none.
 extern std::size_t block_zero;
-// Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
-extern std::size_t lines_end;
+// Whether the block may hold a zero byte or a "!", which only a search finds.
+extern bool block_rare;
+// Set by each read into the block, for a reader that looks at each block once as it comes.
+extern bool block_new;
 
-// One bit for each byte of the block (see marks.h): a LF; a blank followed by a blank; and, for
-// the condenser, "(" or ")"; a backslash followed by "h"; a digit followed by a colon.
-extern std::uint64_t lf_bits[];
-extern std::uint64_t two_blank_bits[];
-extern std::uint64_t paren_bits[];
-extern std::uint64_t box_bits[];
-extern std::uint64_t digit_colon_bits[];
-// The starts of the lines that may not be logical lines as they stand, or may be error lines:
-// every other line start in the block, of a line that ends in the block, begins a plain line.
-extern std::uint64_t odd_bits[];
+// Bits over the block's chunks (see marks.h), two chunks more than the block fills, always zero
+// past its end, so that a look 128 bytes on needs no test.
+constexpr std::size_t bit_chunks = block_size / chunk_size + 2;
 
-// Sets the reader up for a new input: the bytes of the last one are dropped. text_bits asks for
-// the bits that only the condenser needs.
-void begin_input(bool text_bits);
+// One bit for each byte of the block: a LF; a blank followed by a blank; and, for the condenser,
+// "(" or ")"; a backslash followed by "h"; a byte from "0" to "?" followed by a colon.
+extern std::uint64_t lf_bits[bit_chunks];
+extern std::uint64_t two_blank_bits[bit_chunks];
+extern std::uint64_t paren_bits[bit_chunks];
+extern std::uint64_t box_bits[bit_chunks];
+extern std::uint64_t digit_colon_bits[bit_chunks];
+
+// Sets the block reader up for a new input: the bytes of the last one are dropped. text_bits asks
+// for the bits that only the condenser needs.
+void begin_blocks(bool text_bits);
 
 // Reads the next bytes of stream into the block, at block_pos 0; false at the end of the input.
 bool refill(std::FILE* stream);
 
-// Makes at least n bytes of stream available at block_pos, unless a LF, a CR or the end of the
-// input comes first, and returns the number available; n is at most 3. The bytes stay where they
-// are unless fewer than n are there.
-std::size_t look_ahead(std::FILE* stream, std::size_t n);
+// Takes the bytes up to block[to]: block_pos moves there, and block_zero on to the next zero byte
+// when to passes it.
+void take(std::size_t to);
 
-// The offset of the first zero byte of the block at or after from, block_end when there is none.
-std::size_t find_zero(std::size_t from);
+// Makes at least n bytes of stream available at block_pos, unless a LF, a CR or the end of the
+// input comes first, and returns the number available; n is at most look_ahead_room. The bytes
+// stay where they are unless fewer than n are there.
+std::size_t look_ahead(std::FILE* stream, std::size_t n);
 
 // The offset of the first set bit of bits in [from, limit), or limit when there is none. Inline,
 // since the line scanner and the condenser call it for nearly every line and group.
@@ -70,6 +75,11 @@ inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
 
 // The offset of the last set bit of bits in [from, limit), or limit when there is none.
 std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit);
+
+// Sets the bit of block[at] in bits.
+inline void set_bit(std::uint64_t* bits, std::size_t at) {
+    bits[at / chunk_size] |= std::uint64_t{1} << (at % chunk_size);
+}
 
 // Returns the error number of the first read that failed since the last call, or 0; a failed
 // read ends an input as its end would.

@@ -119,7 +119,7 @@ static int skip;
 // Handles one logical line of len characters.
 static void condense_line(const char* p, std::size_t len) {
     if (has_box_warning(p, len)) skip = 2;
-    if (error_seen == 0 && is_error_line(p, len)) error_seen = 1;
+    if (error_seen == 0 && error_line_form(p, len) != error_form::none) error_seen = 1;
     if (skip == 0) {
         add_chars(p, len, error_seen);
         append("\n", 1);
@@ -200,11 +200,11 @@ static void condense_batch(std::size_t from, std::size_t to) {
     const std::size_t lf = last_bit(lf_bits, from, at);
     const std::size_t box_line = lf < at ? lf + 1 : from;
     block_add_chars(from, box_line);
-    block_pos = box_line;
+    take(box_line);
     do {
         const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;
         condense_line(block + block_pos, len);
-        block_pos += len + 1;
+        take(block_pos + len + 1);
     } while (skip > 0 && block_pos < to);
 }
 
@@ -227,7 +227,7 @@ void condense_log(std::FILE* stream) {
             const long len = plain_line();
             if (len >= 0) {
                 condense_line(block + from, static_cast<std::size_t>(len));
-                block_pos = from + static_cast<std::size_t>(len) + 1;
+                take(from + static_cast<std::size_t>(len) + 1);
                 continue;
             }
         }

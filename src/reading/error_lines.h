@@ -1,4 +1,4 @@
-// Error lines: how the typesetter starts the message of an error, in both of its forms.
+// Error lines: how the typesetter and its Lua interpreter start the message of an error.
 #ifndef QUARNEL_READING_ERROR_LINES_H
 #define QUARNEL_READING_ERROR_LINES_H
 
@@ -6,9 +6,14 @@
 
 namespace quarnel {
 
-// Where the fields of a line in the typesetter's file:line:message form (its -file-line-error
-// form) end: the name runs from the line's start to name_end, the digits from name_end + 1 to
-// number_end, and the message starts after the colon at number_end.
+// The forms of an error line: TeX's "!" line; TeX's file:line:message form (its -file-line-error
+// form), which names the file and line itself; and a Lua error, which names a Lua chunk and leaves
+// the place to TeX's line reference.
+enum class error_form { none, bang, file_line, lua };
+
+// Where the fields of a line in the file:line:message form end: the name runs from the line's
+// start to name_end, the digits from name_end + 1 to number_end, and the message starts after
+// the colon at number_end.
 struct file_line {
     std::size_t name_end;
     std::size_t number_end;
@@ -18,8 +23,12 @@ struct file_line {
 // when it does and parts is not nullptr.
 bool is_file_line(const char* s, std::size_t n, file_line* parts);
 
-// Whether the line s[0, n) is an error line: it begins with "!" or is in the file:line form.
-bool is_error_line(const char* s, std::size_t n);
+// The form of the error line that the line s[0, n) is, or error_form::none.
+error_form error_line_form(const char* s, std::size_t n);
+
+// Whether a line in the file:line form that starts s[0, n) names its file from a place that a
+// broken name cannot go on with: "./", "../" or a drive.
+bool is_anchored_file_line(const char* s, std::size_t n);
 
 }  // namespace quarnel
 

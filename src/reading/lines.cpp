@@ -12,15 +12,62 @@ namespace quarnel {
 
 char line[line_size];
 
-static constexpr long wrap_width = 79;
+// The typesetter breaks its lines into pieces of this many characters; LuaTeX breaks what its C
+// and Lua code write one character later.
+static constexpr std::size_t wrap_width = 79;
+// The most characters that a logical line holds.
+static constexpr std::size_t line_room = line_size - 1;
+
 // The offset of the piece being read, and after get_line the length of the logical line.
 static long line_ptr;
+// Whether the input is a LuaTeX log, and whether its first line is still to be looked at.
+static bool lua_log;
+static bool banner_pending;
+static bool text_bits_wanted;
+
+// The starts of the lines in the block that may not be logical lines as they stand, or may be
+// error lines: every other line start before lines_end begins a plain line.
+static std::uint64_t odd_bits[bit_chunks];
+// Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
+static std::size_t lines_end;
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+void begin_input(bool text_bits) {
+    begin_blocks(text_bits);
+    lines_end = 0;
+    lua_log = false;
+    banner_pending = true;
+    text_bits_wanted = text_bits;
+}
+
+// Whether s[0, n) begins as the first line of a LuaTeX log does: "This is Lua", ASCII letters
+// that end in "TeX", and a comma.
+static bool is_lua_banner(const char* s, std::size_t n) {
+    constexpr char lead[] = "This is Lua";
+    constexpr std::size_t lead_len = sizeof lead - 1;
+    if (n < lead_len || std::memcmp(s, lead, lead_len) != 0) return false;
+    std::size_t i = lead_len;
+    while (i < n && is_ascii_letter(s[i])) ++i;
+    return i < n && s[i] == ',' && i >= lead_len + 3 && std::memcmp(s + i - 3, "TeX", 3) == 0;
+}
+
+// The wrap rule: whether a piece of len characters is continued on the next physical line. A
+// logical line that begins with "(" is never continued, because the typesetter writes many file
+// groups on one line; one that begins with a blank is not continued at LuaTeX's width, because
+// the typesetter writes its statistics unbroken.
+static bool continues(long len) {
+    const bool full = len == static_cast<long>(wrap_width) ||
+                      (lua_log && len == static_cast<long>(wrap_width) + 1 && line[0] != ' ');
+    return full && line[0] != '(';
+}
+
 // Reads one physical line into line at pos, up to and including its LF or until the room is
 // full, removes one trailing line end from the string, and returns the string's length counted
-// from offset 0, or -1 at the end of the input. A zero byte ends the line's text there.
+// from offset 0, or -1 at the end of the input. A zero byte ends the line's text there. Where the
+// room is none, the piece is empty and the input stays as it is.
 static long read_piece(long pos, std::FILE* stream) {
     const std::size_t room = line_size - static_cast<std::size_t>(pos) - 1;
     char* dest = line + pos;
@@ -33,17 +80,14 @@ static long read_piece(long pos, std::FILE* stream) {
         if (avail > room - n) avail = room - n;
         const char* src = block + block_pos;
         const void* lf = std::memchr(src, '\n', avail);
-        const std::size_t take = lf != nullptr ? static_cast<const char*>(lf) - src + 1 : avail;
-        if (block_zero < block_pos + take) {
-            if (text_len == room) text_len = n + (block_zero - block_pos);
-            block_zero = find_zero(block_pos + take);
-        }
-        std::memcpy(dest + n, src, take);
-        n += take;
-        block_pos += take;
+        const std::size_t take_n = lf != nullptr ? static_cast<const char*>(lf) - src + 1 : avail;
+        if (block_zero < block_pos + take_n && text_len == room) text_len = n + (block_zero - block_pos);
+        std::memcpy(dest + n, src, take_n);
+        n += take_n;
+        take(block_pos + take_n);
         if (lf != nullptr) break;
     }
-    if (n == 0) return -1;
+    if (n == 0 && (room != 0 || (block_pos == block_end && !refill(stream)))) return -1;
     long len = pos + static_cast<long>(text_len < n ? text_len : n);
     line[len] = '\0';
     if (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
@@ -59,13 +103,23 @@ static long drop_blank(long pos, long len) {
     return len;
 }
 
-// Whether the next physical line begins with "!" or with "l." and a digit: the typesetter starts
-// its error lines and line references on a line of their own, so such a line never continues a
-// piece.
-static bool next_starts_error(std::FILE* stream) {
+// Whether the next physical line starts a logical line of its own whatever came before it: the
+// typesetter starts its error lines and line references on a line of their own, and a file name
+// that it broke cannot go on with "./", "../" or a drive.
+static bool next_starts_own_line(std::FILE* stream) {
     const std::size_t avail = look_ahead(stream, 3);
     const char* p = block + block_pos;
-    return avail > 0 && (p[0] == '!' || (avail >= 3 && p[0] == 'l' && p[1] == '.' && is_digit(p[2])));
+    if (avail == 0) return false;
+    if (p[0] == '!' || (avail >= 3 && p[0] == 'l' && p[1] == '.' && is_digit(p[2]))) return true;
+    const bool anchor = avail >= 3 && ((p[0] == '.' && (p[1] == '/' || p[1] == '.')) || (is_ascii_letter(p[0]) && p[1] == ':'));
+    if (!anchor) return false;
+    // The line as it would be read on its own, with the room of a whole logical line.
+    std::size_t n = look_ahead(stream, line_room);
+    p = block + block_pos;
+    if (n > line_room) n = line_room;
+    const void* lf = std::memchr(p, '\n', n);
+    if (lf != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    return is_anchored_file_line(p, n);
 }
 
 char* get_sub_line_at(int pos, std::FILE* stream) {
@@ -76,10 +130,15 @@ char* get_sub_line_at(int pos, std::FILE* stream) {
 int get_line(std::FILE* stream) {
     long len = read_piece(0, stream);
     if (len < 0) return 0;
+    if (banner_pending) {
+        banner_pending = false;
+        lua_log = is_lua_banner(line, static_cast<std::size_t>(len));
+    }
     len = drop_blank(0, len);
     line_ptr = 0;
-    while (len - line_ptr == wrap_width && line[0] != '(' && !next_starts_error(stream)) {
-        line_ptr += wrap_width;
+    while (continues(len - line_ptr) && !next_starts_own_line(stream)) {
+        // The next piece starts where this one ended.
+        line_ptr = len;
         const long piece = read_piece(line_ptr, stream);
         if (piece < 0) break;
         len = drop_blank(line_ptr, piece);
@@ -91,17 +150,129 @@ int get_line(std::FILE* stream) {
 
 std::size_t line_length() { return static_cast<std::size_t>(line_ptr); }
 
+// The start of the line that holds block[at], found from the LF bits; no LF lies in [0, from)
+// that matters, so the search stops there.
+static std::size_t line_start(std::size_t from, std::size_t at) {
+    const std::size_t lf = last_bit(lf_bits, from, at);
+    return lf < at ? lf + 1 : from;
+}
+
+// Adds to odd_bits the starts of the error lines that only a line number tells, which the
+// condenser must see one by one before the first error line: only a digit, a colon and a blank
+// can end such a line's number. Each line is looked at once, whatever number of candidates it
+// holds.
+static void mark_error_lines(std::size_t chunks) {
+    std::size_t done = block_pos;  // the lines before it have been looked at
+    for (std::size_t c = block_pos / chunk_size; c < chunks; ++c) {
+        for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
+            const std::size_t p = c * chunk_size + trailing_zeros(marks);
+            if (p < done || !is_digit(block[p]) || block[p + 2] != ' ') continue;
+            const std::size_t start = line_start(done, p);
+            const std::size_t lf = next_bit(lf_bits, p, block_end);
+            if (error_line_form(block + start, lf - start) != error_form::none) set_bit(odd_bits, start);
+            done = lf + 1;
+        }
+    }
+}
+
+// A line that fills the line's room leaves at least this many whole chunks after the chunk of the
+// LF before it without a LF; a shorter line may too, and is then only looked at more closely.
+static constexpr std::size_t long_line_chunks = line_room / chunk_size - 1;
+
+// Just after the last LF in the mask of chunk c, which must have one.
+static std::size_t after_last_lf(std::size_t c, std::uint64_t mask) {
+    return c * chunk_size + chunk_size - leading_zeros(mask);
+}
+
+// Adds to odd_bits the start of each line that may fill the line's room: one that runs on for at
+// least long_line_chunks chunks without a LF, after a LF in the block. Such a run holds a chunk
+// whose number is a multiple of this, so only those are looked at.
+static constexpr std::size_t long_line_stride = 128;
+static_assert(long_line_stride <= long_line_chunks, "a long run must hold a chunk that is looked at");
+
+static void mark_long_lines(std::size_t chunks) {
+    std::size_t done = 0;  // the runs before it have been looked at
+    for (std::size_t c = 0; c < chunks; c += long_line_stride) {
+        if (lf_bits[c] != 0 || c < done) continue;
+        std::size_t first = c;
+        while (first > 0 && lf_bits[first - 1] == 0) --first;
+        std::size_t end = c;
+        while (end < chunks && lf_bits[end] == 0) ++end;
+        done = end;
+        if (first > 0 && end - first >= long_line_chunks)
+            set_bit(odd_bits, after_last_lf(first - 1, lf_bits[first - 1]));
+    }
+}
+
+// Bit j of the result: a LF width bytes after byte j of chunk c, width from 65 to 128.
+static std::uint64_t lf_on(std::size_t c, std::size_t width) {
+    return (lf_bits[c + 1] >> (width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - width));
+}
+
+// Sets odd_bits[0, chunks) to the line starts that begin with two blanks or end a full piece on,
+// in one pass without branches: the bits of chunk c - 1 give the start that follows a LF at its
+// end. Only a LuaTeX log has full pieces of two widths.
+template <bool lua>
+static void mark_odd_starts(std::size_t chunks) {
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::uint64_t carry = c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 0;
+        const std::uint64_t starts = (lf_bits[c] << 1) | carry;
+        const std::uint64_t full = lf_on(c, wrap_width) | (lua ? lf_on(c, wrap_width + 1) : 0);
+        odd_bits[c] = starts & (two_blank_bits[c] | full);
+    }
+    for (std::size_t c = chunks; c < bit_chunks; ++c) odd_bits[c] = 0;
+}
+
+// Sets odd_bits and lines_end for a block that has just been read: the line starts that begin
+// with two blanks or end a full piece on; the error lines that a line number ends; the lines that
+// may fill the room; and, from searches, the lines that hold a zero byte or begin with "!".
+static void mark_lines() {
+    block_new = false;
+    const std::size_t len = block_end;
+    const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
+    if (banner_pending && block_pos == 0) {
+        // As get_line would read it: no more than the line's room.
+        const std::size_t lf = next_bit(lf_bits, 0, len);
+        if (lf < len) {
+            banner_pending = false;
+            lua_log = is_lua_banner(block, lf < line_room ? lf : line_room);
+        }
+    }
+    if (lua_log)
+        mark_odd_starts<true>(chunks);
+    else
+        mark_odd_starts<false>(chunks);
+    if (text_bits_wanted) mark_error_lines(chunks);
+    mark_long_lines(chunks);
+    std::size_t last = chunks;
+    while (last > 0 && lf_bits[last - 1] == 0) --last;
+    lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
+    if (!block_rare) return;
+    // Every zero byte of a line gives the same start: the search goes on after the line's end.
+    std::size_t from = block_pos;
+    for (std::size_t z = block_zero; z < len;) {
+        set_bit(odd_bits, line_start(from, z));
+        from = next_bit(lf_bits, z, len) + 1;
+        if (from >= len) break;
+        const void* next = std::memchr(block + from, '\0', len - from);
+        z = next != nullptr ? static_cast<std::size_t>(static_cast<const char*>(next) - block) : len;
+    }
+    const char* const end = block + len;
+    for (const char* b = block + block_pos; (b = static_cast<const char*>(std::memchr(b, '!', end - b))) != nullptr; ++b)
+        if (b == block || b[-1] == '\n') set_bit(odd_bits, static_cast<std::size_t>(b - block));
+}
+
 // Most physical lines are logical lines as they stand: they end with a LF inside the block, are
-// not 79 long, fit the line's room, hold no zero byte and do not begin with two blanks. Such
-// plain lines are taken from the block where they lie, a batch of them at once; every other line
-// goes through get_line. Whether the line from pos to the LF at lf is not plain:
+// not as long as a full piece, fit the line's room, hold no zero byte and do not begin with two
+// blanks. Such plain lines are taken from the block where they lie, a batch of them at once;
+// every other line goes through get_line. Whether the line from pos to the LF at lf is not plain:
 static bool not_plain(std::size_t pos, std::size_t lf) {
     constexpr std::uint16_t two_blanks = 0x2020;
     const std::size_t len = lf - pos;
     std::uint16_t first_two;
     std::memcpy(&first_two, block + pos, sizeof first_two);
     // One test for all the rare cases keeps the loop free of branches that the data decide.
-    return (len == static_cast<std::size_t>(wrap_width)) | (len >= line_size - 1) | (block_zero < lf) |
+    return (len == wrap_width) | (lua_log & (len == wrap_width + 1)) | (len >= line_room) | (block_zero < lf) |
            (first_two == two_blanks);
 }
 
@@ -112,13 +283,15 @@ long plain_line() {
 }
 
 // Whether the plain line block[at, lf) is an error line; the digit-colon bits spare the lines
-// without a digit before a colon the search for the file:line form.
+// without a digit before a colon the search for the forms that a line number ends.
 static bool block_error_line(std::size_t at, std::size_t lf) {
-    return block[at] == '!' || (next_bit(digit_colon_bits, at, lf) < lf && is_file_line(block + at, lf - at, nullptr));
+    return block[at] == '!' ||
+           (next_bit(digit_colon_bits, at, lf) < lf && error_line_form(block + at, lf - at) != error_form::none);
 }
 
 // The batch's first line is looked at on its own, the rest found from the odd bits.
 void pass_plain_batch(int* error_seen) {
+    if (block_new) mark_lines();
     const std::size_t start = block_pos;
     if (start >= lines_end) return;
     const bool stop_at_error = error_seen != nullptr && *error_seen == 0;
@@ -131,7 +304,7 @@ void pass_plain_batch(int* error_seen) {
         if (not_plain(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
         ++at;
     }
-    block_pos = at;
+    take(at);
 }
 
 void unwrap_log(std::FILE* stream) {

@@ -1,5 +1,5 @@
 // Logical lines: the transcript's lines as the typesetter meant them, with the pieces that it
-// broke at column 79 rejoined.
+// broke at column 79, or LuaTeX at 80, rejoined.
 #ifndef QUARNEL_READING_LINES_H
 #define QUARNEL_READING_LINES_H
 
@@ -12,6 +12,10 @@ constexpr std::size_t line_size = 10000;
 
 // The current logical line, a terminated string, overwritten by every get_line.
 extern char line[line_size];
+
+// Sets the reader up for a new input: the bytes and the line widths of the last one are dropped.
+// text_bits asks for what only the condenser needs.
+void begin_input(bool text_bits);
 
 // Reads one physical line of stream into line at offset pos, its line end removed; returns line,
 // or nullptr at the end of the input or for an offset outside line.

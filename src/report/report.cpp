@@ -53,8 +53,10 @@ static void print_message(const char* message, const char* lineref, const char* 
     write_out("\n", 1);
 }
 
-void print_error_message(const char* file, const char* lineref, const char* message) {
-    const char* end = text + std::strlen(text);
+// Writes the file name that starts at file, or the mark of none, the line number from the line
+// reference, or the mark of none, and the colons after each: the place of an error whose message
+// starts at message.
+static void print_place(const char* file, const char* lineref, const char* message, const char* end) {
     if (file != nullptr)
         print_file_name(file, message);
     else
@@ -65,57 +67,73 @@ void print_error_message(const char* file, const char* lineref, const char* mess
     else
         write_out(no_linenumber, sizeof no_linenumber - 1);
     write_out(":", 1);
+}
+
+void print_error_message(const char* file, const char* lineref, const char* message) {
+    const char* end = text + std::strlen(text);
+    print_place(file, lineref, message, end);
     print_message(message, lineref, end);
 }
 
-// The start of the first line in text[0..limit) in the file:line form, with its fields in *parts,
-// or nullptr. Only a colon and a blank after a digit can end such a line's number, so the lines
-// are looked at from there.
-static const char* first_file_line(const char* limit, file_line* parts) {
-    for (const char* p = text; p < limit;) {
-        const char* colon = find_bytes(p, static_cast<std::size_t>(limit - p), ": ", 2);
-        if (colon == nullptr) return nullptr;
-        if (colon > text && colon[-1] >= '0' && colon[-1] <= '9') {
-            const char* nl = find_last(text, '\n', static_cast<std::size_t>(colon - text));
-            const char* start = nl != nullptr ? nl + 1 : text;
-            if (is_file_line(start, colon + 2 - start, parts)) return start;
-        }
-        p = colon + 1;
+// The start of the first error line in text[0, end), with its form in *form, or nullptr. An error
+// line at the very start of the text counts too.
+static const char* first_error_line(const char* end, error_form* form) {
+    for (const char* start = text; start < end;) {
+        const void* nl = std::memchr(start, '\n', static_cast<std::size_t>(end - start));
+        const char* stop = nl != nullptr ? static_cast<const char*>(nl) : end;
+        *form = error_line_form(start, static_cast<std::size_t>(stop - start));
+        if (*form != error_form::none) return start;
+        start = stop + 1;
     }
     return nullptr;
 }
 
+// The innermost group open at p: just after the last "(" in text[0, p), or nullptr.
+static const char* open_file(const char* p) {
+    const char* open = find_last(text, '(', static_cast<std::size_t>(p - text));
+    return open != nullptr ? open + 1 : nullptr;
+}
+
+// The first line after p that begins with "l", as the newline before it, or nullptr.
+static const char* line_reference(const char* p, const char* end) {
+    return find_bytes(p, static_cast<std::size_t>(end - p), "\nl", 2);
+}
+
 void analyse_log() {
-    const std::size_t len = std::strlen(text);
-    const char* end = text + len;
-    // The first line that begins with "!"; one at the very start of the text has no newline
-    // before it and counts too.
-    const char* bang = nullptr;
-    if (text[0] == '!') {
-        bang = text;
-    } else if (const char* nl = find_bytes(text, len, "\n!", 2)) {
-        bang = nl + 1;
-    }
-    file_line parts{};
-    if (const char* fl = first_file_line(bang != nullptr ? bang : end, &parts)) {
-        // The file and the line stand in the error line itself.
-        ++err_cnt;
-        const char* message = fl + parts.number_end + 1;
-        const char* lineref = find_bytes(message, static_cast<std::size_t>(end - message), "\nl", 2);
-        write_out(fl, parts.name_end);
-        write_out(":", 1);
-        write_out(fl + parts.name_end + 1, parts.number_end - parts.name_end - 1);
-        write_out(":", 1);
-        print_message(message, lineref, end);
-        return;
-    }
-    if (bang == nullptr) return;
+    const char* end = text + std::strlen(text);
+    error_form form = error_form::none;
+    const char* start = first_error_line(end, &form);
+    if (start == nullptr) return;
     ++err_cnt;
-    const char* message = bang + 1;
-    const char* open = find_last(text, '(', static_cast<std::size_t>(message - text) + 1);
-    const char* file = open != nullptr ? open + 1 : nullptr;
-    const char* lineref = find_bytes(message, static_cast<std::size_t>(end - message), "\nl", 2);
-    print_error_message(file, lineref, message);
+    switch (form) {
+    case error_form::file_line: {
+        // The file and the line stand in the error line itself.
+        file_line parts{};
+        is_file_line(start, static_cast<std::size_t>(end - start), &parts);
+        const char* message = start + parts.number_end + 1;
+        write_out(start, parts.name_end);
+        write_out(":", 1);
+        write_out(start + parts.name_end + 1, parts.number_end - parts.name_end - 1);
+        write_out(":", 1);
+        print_message(message, line_reference(message, end), end);
+        break;
+    }
+    case error_form::lua: {
+        // A Lua error names a chunk of Lua code, not a place in the document: the place is TeX's,
+        // and the message is the whole error line.
+        const char* lineref = line_reference(start, end);
+        print_place(open_file(start), lineref, start, end);
+        write_out(" ", 1);
+        print_message(start, lineref, end);
+        break;
+    }
+    default: {
+        // The "(" of a group that opens right after the "!" counts.
+        const char* message = start + 1;
+        print_error_message(open_file(message + 1), line_reference(message, end), message);
+        break;
+    }
+    }
 }
 
 }  // namespace quarnel

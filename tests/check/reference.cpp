@@ -1,6 +1,7 @@
 // The reference reading, step by step as the program's rules say, with no care for speed.
 #include "reference.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -12,6 +13,60 @@ constexpr std::size_t text_room = 1000000;
 const char* const whitespace = " \t\n\v\f\r";
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool has_drive(const std::string& l) { return l.size() >= 3 && letter(l[0]) && l[1] == ':' && (l[2] == '/' || l[2] == '\\'); }
+
+// Whether l from at on is a colon, decimal digits, a colon and a blank; sets number_end to the
+// second colon.
+bool number_at(const std::string& l, std::size_t at, std::size_t& number_end) {
+    if (at >= l.size() || l[at] != ':') return false;
+    number_end = at + 1;
+    while (number_end < l.size() && digit(l[number_end])) ++number_end;
+    return number_end > at + 1 && l.compare(number_end, 2, ": ") == 0;
+}
+
+// Whether a line is in the file:line form: a name without a colon (but for a drive prefix) that
+// does not begin with whitespace, "[" or "...", a colon, digits, a colon and a blank. Sets the
+// ends of the name and of the digits.
+bool file_line_form(const std::string& l, std::size_t& name_end, std::size_t& number_end) {
+    if (l.empty() || std::strchr(" \t\n\v\f\r", l[0]) != nullptr || l[0] == '[' || l.compare(0, 3, "...") == 0)
+        return false;
+    name_end = l.find(':', has_drive(l) ? 3 : 0);
+    if (name_end == std::string::npos || name_end == 0) return false;
+    return number_at(l, name_end, number_end);
+}
+
+bool anchored_file_line(const std::string& l) {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    return (l.compare(0, 2, "./") == 0 || l.compare(0, 3, "../") == 0 || has_drive(l)) && file_line_form(l, a, b);
+}
+
+// Whether a line begins with a Lua chunk name, "[name]" or "..." and the end of a shortened source
+// name, and a line number.
+bool lua_form(const std::string& l) {
+    std::size_t end = std::string::npos;
+    if (!l.empty() && l[0] == '[') {
+        const std::size_t close = l.find_first_of("]\n");
+        if (close != std::string::npos && l[close] == ']') end = close + 1;
+    } else if (l.compare(0, 3, "...") == 0) {
+        end = l.find(':', 3);
+        if (end == 3) end = std::string::npos;
+    }
+    std::size_t number_end = 0;
+    return end != std::string::npos && number_at(l, end, number_end);
+}
+
+// Whether the first line of an input says that LuaTeX wrote it.
+bool lua_banner(const char* l) {
+    const std::string s = l;
+    if (s.compare(0, 11, "This is Lua") != 0) return false;
+    std::size_t i = 11;
+    while (i < s.size() && letter(s[i])) ++i;
+    return i < s.size() && s[i] == ',' && i >= 14 && s.compare(i - 3, 3, "TeX") == 0;
+}
 
 // The physical lines of an input as the line-reading call sees them in text mode, where each
 // CR LF pair reads as a single LF.
@@ -36,10 +91,15 @@ public:
         return true;
     }
 
-    // Whether what is left begins with "!", or with "l." and a digit.
-    bool at_error_start() const {
+    // Whether what is left begins with "!", with "l." and a digit, or with a line in the file:line
+    // form whose name begins with "./", "../" or a drive, as a physical line of its own would be
+    // read.
+    bool at_own_line() const {
         const std::string rest = bytes_.substr(at_, 3);
-        return (!rest.empty() && rest[0] == '!') || (rest.size() == 3 && rest[0] == 'l' && rest[1] == '.' && digit(rest[2]));
+        if ((!rest.empty() && rest[0] == '!') || (rest.size() == 3 && rest[0] == 'l' && rest[1] == '.' && digit(rest[2])))
+            return true;
+        const std::string l = bytes_.substr(at_, std::min(bytes_.find('\n', at_), at_ + line_room - 1) - at_);
+        return anchored_file_line(l);
     }
 
 private:
@@ -59,14 +119,18 @@ void drop_first_of_two_blanks(std::vector<char>& buf, std::size_t pos) {
     if (buf[pos] == ' ' && buf[pos + 1] == ' ') std::memmove(&buf[pos], &buf[pos + 1], std::strlen(&buf[pos + 1]) + 1);
 }
 
-// The next logical line, or false at the end.
-bool logical_line(Physical& in, std::vector<char>& buf, std::string& out) {
+// The next logical line, or false at the end. The first line of the input tells whether LuaTeX
+// wrote it, and so whether pieces of 80 are continued as well.
+bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& lua) {
     if (!sub_line(in, buf, 0)) return false;
+    if (lua < 0) lua = lua_banner(buf.data()) ? 1 : 0;
     drop_first_of_two_blanks(buf, 0);
     std::size_t at = 0;
-    while (std::strlen(&buf[at]) == wrap) {
-        if (buf[0] == '(' || in.at_error_start()) break;
-        at += wrap;
+    for (;;) {
+        const std::size_t len = std::strlen(&buf[at]);
+        if (!(len == wrap || (lua == 1 && len == wrap + 1 && buf[0] != ' '))) break;
+        if (buf[0] == '(' || in.at_own_line()) break;
+        at += len;
         if (!sub_line(in, buf, at)) break;
         drop_first_of_two_blanks(buf, at);
     }
@@ -74,24 +138,10 @@ bool logical_line(Physical& in, std::vector<char>& buf, std::string& out) {
     return true;
 }
 
-// Whether a line is in the file:line form: a name without a colon (but for a drive prefix) that
-// does not begin with whitespace, "[" or "...", a colon, digits, a colon and a blank. Sets the
-// ends of the name and of the digits.
-bool file_line_form(const std::string& l, std::size_t& name_end, std::size_t& number_end) {
-    if (l.empty() || std::strchr(whitespace, l[0]) != nullptr || l[0] == '[' || l.compare(0, 3, "...") == 0) return false;
-    const bool drive = l.size() >= 3 && std::strchr("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", l[0]) &&
-                       l[0] != '\0' && l[1] == ':' && (l[2] == '/' || l[2] == '\\');
-    name_end = l.find(':', drive ? 3 : 0);
-    if (name_end == std::string::npos || name_end == 0) return false;
-    number_end = name_end + 1;
-    while (number_end < l.size() && digit(l[number_end])) ++number_end;
-    return number_end > name_end + 1 && l.compare(number_end, 2, ": ") == 0;
-}
-
 bool error_line(const std::string& l) {
     std::size_t a = 0;
     std::size_t b = 0;
-    return (!l.empty() && l[0] == '!') || file_line_form(l, a, b);
+    return (!l.empty() && l[0] == '!') || file_line_form(l, a, b) || lua_form(l);
 }
 
 // The condensed text of the logical lines, with the warnings written on the way; false when the
@@ -142,6 +192,17 @@ std::string message_from(const std::string& text, std::size_t message, std::size
     return m + "\n";
 }
 
+// The file name after the "(" at open: the name between double quotes, without its line ends,
+// when the closing quote stands before message; else the word after the "(".
+std::string quoted_or_word(const std::string& text, std::size_t open, std::size_t message) {
+    const std::size_t quote = text.find('"', open + 2);
+    if (text[open + 1] != '"' || open + 1 >= message || quote >= message) return word_at(text, open + 1);
+    std::string file;
+    for (std::size_t p = open + 2; p < quote; ++p)
+        if (text[p] != '\n') file += text[p];
+    return file;
+}
+
 std::string report(const std::string& text) {
     for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
         const std::size_t end = text.find('\n', start);
@@ -153,18 +214,17 @@ std::string report(const std::string& text) {
             const std::size_t lineref = text.find("\nl", message);
             std::string file = "<NO FILENAME>";
             const std::size_t open = text.rfind('(', message);
-            if (open != std::string::npos) {
-                const std::size_t quote = text.find('"', open + 2);
-                if (text[open + 1] == '"' && open + 1 < message && quote < message) {
-                    file.clear();
-                    for (std::size_t p = open + 2; p < quote; ++p)
-                        if (text[p] != '\n') file += text[p];
-                } else {
-                    file = word_at(text, open + 1);
-                }
-            }
+            if (open != std::string::npos) file = quoted_or_word(text, open, message);
             const std::string number = lineref == std::string::npos ? "<NO LINENUMBER>" : word_at(text, lineref + 3);
             return file + ":" + number + ":" + message_from(text, message, lineref);
+        }
+        if (lua_form(l)) {
+            const std::size_t lineref = text.find("\nl", start);
+            std::string file = "<NO FILENAME>";
+            const std::size_t open = start == 0 ? std::string::npos : text.rfind('(', start - 1);
+            if (open != std::string::npos) file = quoted_or_word(text, open, start);
+            const std::string number = lineref == std::string::npos ? "<NO LINENUMBER>" : word_at(text, lineref + 3);
+            return file + ":" + number + ": " + message_from(text, start, lineref);
         }
         if (file_line_form(l, name_end, number_end)) {
             const std::size_t message = start + number_end + 1;
@@ -183,7 +243,8 @@ std::vector<std::string> reference_lines(const std::string& input) {
     std::vector<char> buf(line_room + 2, '\0');
     std::vector<std::string> lines;
     std::string l;
-    while (logical_line(in, buf, l)) lines.push_back(l);
+    int lua = -1;
+    while (logical_line(in, buf, l, lua)) lines.push_back(l);
     return lines;
 }
 

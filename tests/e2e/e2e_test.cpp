@@ -165,8 +165,21 @@ TEST(Report, Table) {
         {1, {}, "C:/Users/me/doc.tex:5: E\nc1\nc2\nc3\n", "C:/Users/me/doc.tex:5: E\nc1\nc2\n\n", ""},
         {1, {}, "(d\n./d.tex:3: First.\nl.3 a\n! Emergency stop.\nl.3 a\n", "./d.tex:3: First.\nl.3 a\n! Emergency stop.\n\n", ""},
         {1, {}, "(d\n! First.\nl.1 a\n./d.tex:3: Second.\nl.3 b\n", "d:1: First.\nl.1 a\n./d.tex:3: Second.\n\n", ""},
-        {1, {}, "(d\nx:: y\nx:12:y\n x:2: y\n[\\directlua]:1: a\n...x.lua:1: b\n! E\nl.4 q\n", "d:4: E\nl.4 q\n\n", ""},
-        {0, {}, "(d\nx:12 y\na:b:1: y\n:1: y\n", "", ""},
+        {1, {}, "(d\nx:: y\nx:12:y\n x:2: y\n[x]:1:y\n[\\directlua]:1:\n...:1: x\n[abc:1: x\n ...a:1: x\n! E\nl.4 q\n",
+         "d:4: E\nl.4 q\n\n", ""},
+        {0, {}, "(d\nx:12 y\na:b:1: y\n:1: y\n[x]:1:y\n [x]:1: y\n", "", ""},
+        // A Lua error is reported at TeX's place, with the whole error line as its message.
+        {1, {}, "(./main.tex\n[\\directlua]:1: attempt to call a nil value (global 'foo')\nstack traceback:\n"
+                "\t[\\directlua]:1: in main chunk.\nl.4 \\directlua{foo()}\n",
+         "./main.tex:4: [\\directlua]:1: attempt to call a nil value (global 'foo')\nstack traceback:\n"
+         "\t[\\directlua]:1: in main chunk.\n\n", ""},
+        {1, {}, "(./main.tex (./sub.tex\n...long-dir/mod.lua:2: attempt to perform arithmetic\nl.7 x\nnext\n",
+         "./sub.tex:7: ...long-dir/mod.lua:2: attempt to perform arithmetic\nl.7 x\nnext\n\n", ""},
+        {1, {}, "[x]:12: y\n", "<NO FILENAME>:<NO LINENUMBER>: [x]:12: y\n\n", ""},
+        {1, {}, "(\"./a b.tex\"\n[C]:3: e (q\nl.2 z\n", "./a b.tex:2: [C]:3: e (q\nl.2 z\n\n", ""},
+        {1, {}, "(d\n[\\directlua]:1: first\nl.1 a\n! Second.\nl.2 b\n", "d:1: [\\directlua]:1: first\nl.1 a\n! Second.\n\n", ""},
+        // A Lua file named as it was loaded is in the file:line form.
+        {1, {}, "(./main.tex\nshort.lua:2: attempt to perform arithmetic\nl.4 x\n", "short.lua:2: attempt to perform arithmetic\nl.4 x\n\n", ""},
         // A name in double quotes may hold a blank, and be broken across lines.
         {1, {}, "(\"./my part.tex\"\n! E\nl.2 x\n", "./my part.tex:2: E\nl.2 x\n\n", ""},
         {1, {}, "(\"./a dir/lo\nng name.tex\"\n! E\nl.2 x\n", "./a dir/long name.tex:2: E\nl.2 x\n\n", ""},

@@ -8,6 +8,7 @@
 #include "reading/blocks.h"
 #include "reading/condense.h"
 #include "reading/error_lines.h"
+#include "reading/lines.h"
 #include "reference.h"
 
 using quarnel::condense_log;
@@ -50,7 +51,11 @@ TEST(CondenseLog, Table) {
         {"(f\nC:/f.tex:3: E\n)\n", "(f\nC:/f.tex:3: E\n)\n"},
         {"(f\n x:2: y\n)\n", "\n"},
         {"(f\nx:12 y\n)\n", "\n"},
-        {"(f\n[\\directlua]:1: attempt (x)\n)\n", "\n"},
+        // So is a Lua error line.
+        {"(f\n[\\directlua]:1: attempt (x)\n)\n", "(f\n[\\directlua]:1: attempt (x)\n)\n"},
+        {"(f\n...dir/mod.lua:2: bad (x)\n)\n", "(f\n...dir/mod.lua:2: bad (x)\n)\n"},
+        {"(f\n[x]:1:y (x)\n)\n", "\n"},
+        {"Overfull \\hbox\n[x]:1: E\n(a)\n", "(a)\n"},
         {"Overfull \\hbox\n./f.tex:3: E\n(a)\n", "(a)\n"},
     };
     for (const CondenseRow& row : rows) {
@@ -110,6 +115,50 @@ TEST(AddCharToText, ClosesOnlyBeforeTheError) {
     quarnel::add_char_to_text(')', 0);
     quarnel::add_char_to_text('\0', 1);
     EXPECT_STREQ(text, "(keep\nx)");
+}
+
+// The forms of an error line and their near misses.
+TEST(ErrorLineForm, Table) {
+    using quarnel::error_form;
+    const struct {
+        const char* line;
+        error_form form;
+        bool anchored;
+    } rows[] = {
+        {"! Undefined control sequence.", error_form::bang, false},
+        {"!", error_form::bang, false},
+        {"./doc.tex:5: Undefined control sequence.", error_form::file_line, true},
+        {"../doc.tex:5: E", error_form::file_line, true},
+        {"C:/doc.tex:5: E", error_form::file_line, true},
+        {"c:\\doc.tex:5: E", error_form::file_line, true},
+        {"/abs/doc.tex:5: E", error_form::file_line, false},
+        {"doc.tex:5: E", error_form::file_line, false},
+        {".doc.tex:5: E", error_form::file_line, false},
+        {"./doc.tex:5:E", error_form::none, false},
+        {"[\\directlua]:1: attempt to call a nil value (global 'foo')", error_form::lua, false},
+        {"[C]:12: x", error_form::lua, false},
+        {"[]:1: x", error_form::lua, false},
+        {"[a:b]:1: x", error_form::lua, false},
+        {"...name-for-lua/mod.lua:2: attempt to perform arithmetic", error_form::lua, false},
+        {"...x:1: y", error_form::lua, false},
+        {"[x]:1:y", error_form::none, false},
+        {"[\\directlua]:1:", error_form::none, false},
+        {"...:1: x", error_form::none, false},
+        {"[abc:1: x", error_form::none, false},
+        {" [x]:1: y", error_form::none, false},
+        {"[x] :1: y", error_form::none, false},
+        {"[x]:: y", error_form::none, false},
+        {"....x:1: y", error_form::lua, false},
+        {"..x:1: y", error_form::file_line, false},
+        {"", error_form::none, false},
+        {"plain text", error_form::none, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(quarnel::error_line_form(row.line, std::strlen(row.line)), row.form) << row.line;
+        EXPECT_EQ(quarnel::is_anchored_file_line(row.line, std::strlen(row.line)), row.anchored) << row.line;
+    }
+    // A "[" name ends at its line.
+    EXPECT_EQ(quarnel::error_line_form("[x\n]:1: y", 9), error_form::none);
 }
 
 TEST(IsFileLine, Table) {

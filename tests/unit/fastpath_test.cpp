@@ -1,8 +1,8 @@
 // The reader takes most lines straight from the read block and the condenser most groups
 // without copying them; the reference reads every line the plain way. Both run here on generated
-// logs full of the cases that leave the fast path (79-column pieces, two leading blanks, zero
-// bytes, CR LF pairs, overlong lines, error lines in both forms, box warnings and groups, across
-// block boundaries), and every mode must write the same.
+// logs full of the cases that leave the fast path (79-column pieces, and 80-column ones in LuaTeX
+// logs, two leading blanks, zero bytes, CR LF pairs, overlong lines, error lines in every form,
+// box warnings and groups, across block boundaries), and every mode must write the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,16 +18,18 @@ static std::string generated_log(std::mt19937& rng) {
         "Underfull \\vbox", "! Undefined control sequence.", "!", "l.5 \\foo", " []", "  two blanks",
         "   three", "\\OT1/cmr/m/n/10 (x", "a\\b", "full \\hb", "\r", "\\", "./file.tex:12: Undefined",
         "x:1: ", "C:/d.tex:3: E", " x:2: y", "x:12 y", "Chapter 1: ", "[\\directlua]:1: nil",
+        "../d.tex:4: E", "...dir/mod.lua:2: bad", "[x]:1:y", "stack traceback:",
     };
     std::uniform_int_distribution<int> pick(0, 99);
     // Mostly enough open groups that no ")" below empties the text; else the warnings come.
     std::string log = pick(rng) < 90 ? std::string(40, '(') + "\n" : "x\n";
+    if (pick(rng) < 30) log = "This is LuaHBTeX, Version 1.15.0\n" + log;
     const int lines = pick(rng) < 10 ? 3000 : 1 + pick(rng) % 60;
     for (int i = 0; i < lines; ++i) {
         std::string l;
         const int kind = pick(rng);
         if (kind < 15) {
-            l = std::string(78 + pick(rng) % 3, 'a' + static_cast<char>(pick(rng) % 26));
+            l = std::string(78 + pick(rng) % 4, 'a' + static_cast<char>(pick(rng) % 26));
         } else if (kind < 17) {
             l = std::string(9990 + pick(rng) % 20, 'w');
         } else if (kind < 19) {

@@ -83,7 +83,16 @@ TEST(GetLine, Table) {
         {"l. at the end of input continues", a79 + "\nl.", {a79 + "l."}},
         {"L. continues", a79 + "\nL.5\n", {a79 + "L.5"}},
         {"! after blanks continues", a79 + "\n  ! x\n", {a79 + " ! x"}},
-        {"file:line line continues", a79 + "\n./a.tex:5: E\n", {a79 + "./a.tex:5: E"}},
+        // A broken file name cannot go on with "./", "../" or a drive.
+        {"anchored file:line line after 79", a79 + "\n./a.tex:5: E\n", {a79, "./a.tex:5: E"}},
+        {"../ file:line line after 79", a79 + "\n../a.tex:5: E\n", {a79, "../a.tex:5: E"}},
+        {"drive file:line line after 79", a79 + "\r\nC:\\a.tex:5: E\r\n", {a79, "C:\\a.tex:5: E"}},
+        {"unanchored file:line line continues", a79 + "\na.tex:5: E\n", {a79 + "a.tex:5: E"}},
+        {"absolute file:line line continues", a79 + "\n/a.tex:5: E\n", {a79 + "/a.tex:5: E"}},
+        {"./ line not in the form continues", a79 + "\n./a.tex:5:E\n", {a79 + "./a.tex:5:E"}},
+        {"./ at the end of input continues", a79 + "\n./", {a79 + "./"}},
+        {"anchored name past the line's room continues", a79 + "\n./" + rep(9997, 'n') + ":5: E\n",
+         {a79 + "./" + rep(9997, 'n').substr(0, 9999 - 81), rep(9997 - (9999 - 81), 'n') + ":5: E"}},
         {"error line after 79 with CR LF", a79 + "\r\n!\r\nl.5\r\n", {a79, "!", "l.5"}},
         {"l. and a CR continues", a79 + "\r\nl.\r\nz\r\n", {a79 + "l.", "z"}},
         {"( line of 79 before an error line", "(" + rep(78, 'a') + "\n! E\n", {"(" + rep(78, 'a'), "! E"}},
@@ -94,7 +103,64 @@ TEST(GetLine, Table) {
     }
 }
 
-// The join stops inside the buffer: 126 pieces fill 9954 bytes and the 127th has room for 45.
+// LuaTeX breaks what its C and Lua code write at column 80 and TeX's own messages at 79; its logs
+// say so in their first line.
+TEST(GetLine, LuaTeXPieces) {
+    const std::string lua = "This is LuaTeX, Version 1.15.0\n";
+    const std::string a80 = rep(80, 'a');
+    const std::string b80 = rep(80, 'b');
+    const std::string a79 = rep(79, 'a');
+    const ReaderRow rows[] = {
+        {"80 continues in a LuaTeX log", lua + a80 + "\nrest\nz\n", {lua.substr(0, 30), a80 + "rest", "z"}},
+        {"80 ends the line in a pdfTeX log", "This is pdfTeX, Version 3\n" + a80 + "\nrest\n",
+         {"This is pdfTeX, Version 3", a80, "rest"}},
+        {"LuaHBTeX", "This is LuaHBTeX, Version 1\n" + a80 + "\nrest\n", {"This is LuaHBTeX, Version 1", a80 + "rest"}},
+        {"LuajitTeX", "This is LuajitTeX,\n" + a80 + "\nrest\n", {"This is LuajitTeX,", a80 + "rest"}},
+        {"a blank in the engine's name", "This is Lua TeX, Version 1\n" + a80 + "\nrest\n",
+         {"This is Lua TeX, Version 1", a80, "rest"}},
+        {"no comma", "This is LuaTeXx, Version 1\n" + a80 + "\nrest\n", {"This is LuaTeXx, Version 1", a80, "rest"}},
+        {"not the first line", "x\nThis is LuaTeX, Version 1\n" + a80 + "\nrest\n",
+         {"x", "This is LuaTeX, Version 1", a80, "rest"}},
+        {"80 then 79 then 80", lua + a80 + "\n" + a79 + "\n" + b80 + "\nend\n",
+         {lua.substr(0, 30), a80 + a79 + b80 + "end"}},
+        {"81 with two blanks counts 80", lua + "x\n" + a79 + "\n  " + rep(79, 'b') + "\nend\n",
+         {lua.substr(0, 30), "x", a79 + " " + rep(79, 'b') + "end"}},
+        {"80 that begins with a blank ends", lua + " " + rep(79, 's') + "\nnext\n", {lua.substr(0, 30), " " + rep(79, 's'), "next"}},
+        {"81 that begins with two blanks ends", lua + "  " + rep(79, 's') + "\nnext\n", {lua.substr(0, 30), " " + rep(79, 's'), "next"}},
+        {"80 that begins with ( ends", lua + "(" + rep(79, 'p') + "\nnext\n", {lua.substr(0, 30), "(" + rep(79, 'p'), "next"}},
+        {"error line after 80", lua + a80 + "\n! E\nl.5 x\n", {lua.substr(0, 30), a80, "! E", "l.5 x"}},
+        {"anchored file:line line after 80", lua + a80 + "\n./a.tex:5: E\n", {lua.substr(0, 30), a80, "./a.tex:5: E"}},
+        {"file:line line broken at 80", lua + "./" + rep(78, 'd') + "\n/name.tex:2: Undefined control sequence.\n",
+         {lua.substr(0, 30), "./" + rep(78, 'd') + "/name.tex:2: Undefined control sequence."}},
+        {"banner without a line end", "This is LuaTeX,", {"This is LuaTeX,"}},
+        {"banner as a CR LF line", "This is LuaTeX,\r\n" + a80 + "\r\nrest\r\n", {"This is LuaTeX,", a80 + "rest"}},
+    };
+    for (const ReaderRow& row : rows) {
+        EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
+        EXPECT_EQ(reference_lines(row.input), row.lines) << "reference: " << row.label;
+    }
+}
+
+// With pieces of 80 a continuation can start at offset 9999, where the room holds nothing: the
+// piece read there is empty, and the rest of the physical line starts the next logical line.
+TEST(GetLine, PieceWithoutRoom) {
+    std::string input = "This is LuaTeX,\n";
+    std::string first;
+    for (int i = 0; i < 126; ++i) {
+        const std::string piece = rep(i < 45 ? 80 : 79, static_cast<char>('a' + i % 26));
+        input += piece + (i == 125 ? "tail\n" : "\n");
+        first += piece;
+    }
+    ASSERT_EQ(first.size(), 9999U);
+    input += "rest\n";
+    const std::vector<std::string> expected = {"This is LuaTeX,", first, "tail", "rest"};
+    for (const auto& got : {logical_lines(input), reference_lines(input)}) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == expected[i]) << "line " << i << " has " << got[i].size() << " characters";
+    }
+}
+
 TEST(GetLine, JoinStopsAtLastOffset) {
     std::string input;
     for (int i = 0; i < 200; ++i) input += rep(79, static_cast<char>('a' + i % 26)) + "\n";
@@ -192,6 +258,18 @@ TEST(GetSubLineAt, ReadsAtOffsetWithShrunkRoom) {
     EXPECT_EQ(std::string(line + 9954), rep(45, 'q'));
     ASSERT_NE(get_sub_line_at(0, in.get()), nullptr);
     EXPECT_EQ(std::string(line), rep(55, 'q'));
+}
+
+TEST(GetSubLineAt, EmptyPieceWhereTheRoomIsNone) {
+    MemStream in("abc\n");
+    quarnel::begin_input(false);
+    line[9998] = 'z';
+    line[9999] = '\0';
+    ASSERT_EQ(get_sub_line_at(9999, in.get()), line);
+    EXPECT_EQ(line[9998], 'z');
+    ASSERT_EQ(get_sub_line_at(0, in.get()), line);
+    EXPECT_STREQ(line, "abc");
+    EXPECT_EQ(get_sub_line_at(9999, in.get()), nullptr);
 }
 
 TEST(GetSubLineAt, RefusesAnOffsetOutsideTheLine) {

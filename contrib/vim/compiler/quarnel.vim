@@ -11,4 +11,5 @@ if exists(":CompilerSet") != 2
 endif
 
 CompilerSet makeprg=quarnel\ %:r.log
-CompilerSet errorformat=%f:%l:\ %m,%f:%l:%m,%-G%.%#
+" A context line that begins with whitespace, as a Lua traceback's lines do, names no place.
+CompilerSet errorformat=%-G%\\s%.%#,%f:%l:\ %m,%f:%l:%m,%-G%.%#

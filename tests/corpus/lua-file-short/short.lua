@@ -1,0 +1,3 @@
+local width = tex.dimen.textwidth
+local total = width + missing_margin
+tex.print(tostring(total))
