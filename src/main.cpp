@@ -6,7 +6,6 @@
 #include "base/port.h"
 #include "control/options.h"
 #include "control/process.h"
-#include "reading/blocks.h"
 
 using namespace quarnel;
 
@@ -32,11 +31,10 @@ static std::FILE* open_input(const char* word) {
     return f;
 }
 
-// An input that could not be read to its end is named on standard error, and the run, which goes
-// on with the next input, can no longer end with status 0: an unread log must not pass for one
-// without errors.
-static bool read_failed(const char* word) {
-    const int e = input_error();
+// An input that could not be read to its end, e being the error number of the read that failed,
+// is named on standard error, and the run, which goes on with the next input, can no longer end
+// with status 0: an unread log must not pass for one without errors.
+static bool read_failed(const char* word, int e) {
     if (e == 0) return false;
     std::fprintf(stderr, "%s: read error on `%s': %s\n", progname, word, std::strerror(e));
     std::fflush(stderr);
@@ -61,11 +59,9 @@ int main(int argc, char** argv) {
     do {
         const char* word = i < argc ? argv[i] : "-";
         if (std::strcmp(word, "-") == 0) {
-            process(stdin);
-            if (read_failed(word)) status = 1;
+            if (read_failed(word, process(stdin))) status = 1;
         } else if (std::FILE* f = open_input(word)) {
-            process(f);
-            if (read_failed(word)) status = 1;
+            if (read_failed(word, process(f))) status = 1;
             std::fclose(f);
         }
         ++i;

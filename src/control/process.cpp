@@ -21,20 +21,38 @@ void set_progname(const char* invocation_name) {
         if (*p == '/' || *p == '\\') progname = p + 1;
 }
 
-void process(std::FILE* stream) {
+void unwrap_log(std::FILE* stream) {
+    for (;;) {
+        const std::size_t from = block_pos;
+        pass_plain_batch(nullptr);
+        if (block_pos > from) {
+            write_out(block + from, block_pos - from);
+            continue;
+        }
+        if (get_line(stream) == 0) break;
+        // The terminator's place takes the newline so that the line goes out in one piece.
+        const std::size_t len = line_length();
+        line[len] = '\n';
+        write_out(line, len + 1);
+        line[len] = '\0';
+    }
+}
+
+int process(std::FILE* stream) {
     begin_input(u_flag == 0);
     if (u_flag != 0) {
         unwrap_log(stream);
-        return;
+        return input_error();
     }
     condense_log(stream);
     if (c_flag != 0) {
         write_out(text, std::strlen(text));
         write_out("\n", 1);
-        return;
+        return input_error();
     }
     analyse_log();
     if (err_cnt > 0) end_run(1);
+    return input_error();
 }
 
 }  // namespace quarnel

@@ -11,8 +11,13 @@ namespace quarnel {
 void set_progname(const char* invocation_name);
 
 // Handles one open input in the mode that the flags select; ends the run after a first-error
-// report.
-void process(std::FILE* stream);
+// report. Returns the error number of the read that failed, or 0 when the input was read to its
+// end.
+int process(std::FILE* stream);
+
+// Writes every logical line of stream to standard output, each followed by a newline: unwrap
+// mode.
+void unwrap_log(std::FILE* stream);
 
 }  // namespace quarnel
 

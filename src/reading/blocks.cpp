@@ -32,7 +32,7 @@ char block[block_size + block_slack];
 std::size_t block_pos;
 std::size_t block_end;
 std::size_t block_zero;
-bool block_rare;
+bool block_unmarked;
 bool block_new;
 
 std::uint64_t lf_bits[bit_chunks];
@@ -60,11 +60,11 @@ static bool text_bits_wanted;
 static int read_errno;
 
 // The byte that fills the slack: no pattern takes it, nor pairs a CR.
-static constexpr char neutral_byte = 'x';
+static constexpr char filler_byte = 'x';
 
 void begin_blocks(bool text_bits) {
     block_pos = block_end = block_zero = 0;
-    block_rare = block_new = false;
+    block_unmarked = block_new = false;
     held_len = 0;
     at_end = false;
     pairs_seen = false;
@@ -102,27 +102,27 @@ static std::size_t find_zero(std::size_t from) {
 template <std::size_t n>
 static bool mark(mark_set set, char* bytes, std::size_t len, std::uint64_t* const (&bits)[n]) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    std::memset(bytes + len, neutral_byte, chunks * chunk_size + 1 - len);
-    const bool rare = mark_chunks(set, bytes, chunks, bits);
+    std::memset(bytes + len, filler_byte, chunks * chunk_size + 1 - len);
+    const bool unmarked = mark_chunks(set, bytes, chunks, bits);
     for (std::uint64_t* b : bits)
         for (std::size_t c = chunks; c < bit_chunks; ++c) b[c] = 0;
-    return rare;
+    return unmarked;
 }
 
 // Marks block[0, len) for the line scanner, and for the condenser when it wants, and finds its
 // first zero byte; returns whether the block may hold a zero byte, a "!" or a CR.
 static bool mark_block(std::size_t len) {
-    bool rare;
+    bool unmarked;
     if (text_bits_wanted) {
         static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, paren_bits, box_bits, digit_colon_bits};
-        rare = mark(mark_set::text, block, len, bits);
+        unmarked = mark(mark_set::condense, block, len, bits);
     } else {
         static std::uint64_t* const bits[] = {lf_bits, two_blank_bits};
-        rare = mark(mark_set::lines, block, len, bits);
+        unmarked = mark(mark_set::lines, block, len, bits);
     }
     block_end = len;
-    block_zero = rare ? find_zero(0) : len;
-    return rare;
+    block_zero = unmarked ? find_zero(0) : len;
+    return unmarked;
 }
 
 // Marks in cr_bits the CR of each CR LF pair in bytes[0, n); returns whether there is one.
@@ -137,7 +137,7 @@ static bool mark_pair_crs(char* bytes, std::size_t n) {
 // rest of the last chunk and the byte after it are the neutral byte, which no CR pairs with.
 static std::size_t drop_raw_pair_crs(std::size_t n) {
     const std::size_t chunks = (n + chunk_size - 1) / chunk_size;
-    std::memset(raw + n, neutral_byte, chunks * chunk_size + 1 - n);
+    std::memset(raw + n, filler_byte, chunks * chunk_size + 1 - n);
     return drop_pair_crs(block, raw, chunks) - (chunks * chunk_size - n);
 }
 
@@ -154,15 +154,15 @@ bool refill(std::FILE* stream) {
         std::size_t n = start + got;
         if (n == 0) return false;
         if (pairs_seen) n = drop_raw_pair_crs(n);
-        bool rare = mark_block(n);
-        // A rare byte may be the CR of the input's first pair.
-        if (got != 0 && rare && !pairs_seen && mark_pair_crs(block, n)) {
+        bool unmarked = mark_block(n);
+        // An unmarked byte may be the CR of the input's first pair.
+        if (got != 0 && unmarked && !pairs_seen && mark_pair_crs(block, n)) {
             pairs_seen = true;
             std::memcpy(raw, block, n);
             n = drop_raw_pair_crs(n);
-            rare = mark_block(n);
+            unmarked = mark_block(n);
         }
-        if (got != 0 && rare && block[n - 1] == '\r') {
+        if (got != 0 && unmarked && block[n - 1] == '\r') {
             held[0] = '\r';
             held_len = 1;
             if (block_zero == n) block_zero = n - 1;
@@ -171,7 +171,7 @@ bool refill(std::FILE* stream) {
         if (n > 0) {
             block_pos = 0;
             block_end = n;
-            block_rare = rare;
+            block_unmarked = unmarked;
             block_new = true;
             return true;
         }

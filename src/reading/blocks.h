@@ -25,8 +25,8 @@ extern std::size_t block_pos;
 extern std::size_t block_end;
 // The offset of the block's first zero byte at or after block_pos, block_end when it has none.
 extern std::size_t block_zero;
-// Whether the block may hold a zero byte or a "!", which only a search finds.
-extern bool block_rare;
+// Whether the block may hold a zero byte or a "!", which no mark shows: only a search finds them.
+extern bool block_unmarked;
 // Set by each read into the block, for a reader that looks at each block once as it comes.
 extern bool block_new;
 

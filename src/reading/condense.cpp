@@ -33,24 +33,24 @@ static std::size_t groups;
 static bool groups_known;
 
 // Appends n characters, none of them a group-closing ")"; the caller counts any "(" among them.
-static void append(const char* chars, std::size_t n) {
+static void append_bytes(const char* chars, std::size_t n) {
     if (n > text_size - text_ptr) overflow();
     std::memcpy(text + text_ptr, chars, n);
     text_ptr += n;
 }
 
 // Appends n characters, none of them a group-closing ")", and counts the "(" among them.
-static void append_counted(const char* chars, std::size_t n) {
+static void append_with_opens(const char* chars, std::size_t n) {
     if (n > text_size - text_ptr) overflow();
     for (const char* p = chars; (p = static_cast<const char*>(std::memchr(p, '(', chars + n - p))) != nullptr; ++p)
         group_starts[groups++] = static_cast<std::uint32_t>(text_ptr + static_cast<std::size_t>(p - chars));
-    append(chars, n);
+    append_bytes(chars, n);
 }
 
 // Appends n characters after the first error line, where a ")" is an ordinary character.
-static void append_after_error(const char* chars, std::size_t n) {
+static void append_unbalanced(const char* chars, std::size_t n) {
     groups_known = false;
-    append(chars, n);
+    append_bytes(chars, n);
 }
 
 static void close_group() {
@@ -68,33 +68,21 @@ static void close_group() {
     write_out(unbalanced_warning, sizeof unbalanced_warning - 1);
 }
 
-void add_char_to_text(char c, int error_seen) {
-    if (c == ')' && error_seen == 0)
-        close_group();
-    else
-        append_counted(&c, 1);
-}
-
 // Appends n characters of the text that a line contributes, closing a group at each ")" unless
 // an error line has been seen.
 static void add_chars(const char* p, std::size_t n, int error_seen) {
     const char* end = p + n;
     if (error_seen != 0) {
-        append_after_error(p, n);
+        append_unbalanced(p, n);
         return;
     }
     const void* close;
     while ((close = std::memchr(p, ')', static_cast<std::size_t>(end - p))) != nullptr) {
-        append_counted(p, static_cast<std::size_t>(static_cast<const char*>(close) - p));
+        append_with_opens(p, static_cast<std::size_t>(static_cast<const char*>(close) - p));
         close_group();
         p = static_cast<const char*>(close) + 1;
     }
-    append_counted(p, static_cast<std::size_t>(end - p));
-}
-
-void add_line_to_text(int error_seen) {
-    add_chars(line, std::strlen(line), error_seen);
-    append("\n", 1);
+    append_with_opens(p, static_cast<std::size_t>(end - p));
 }
 
 // Whether s[0, n) mentions a horizontal box warning. Backslashes are rarer in a log than the
@@ -122,7 +110,7 @@ static void condense_line(const char* p, std::size_t len) {
     if (error_seen == 0 && error_line_form(p, len) != error_form::none) error_seen = 1;
     if (skip == 0) {
         add_chars(p, len, error_seen);
-        append("\n", 1);
+        append_bytes("\n", 1);
     } else {
         --skip;
     }
@@ -155,7 +143,7 @@ static void count_opens(std::size_t depth) {
 // "(" of the stretch still open is kept as the offset it would have in the text.
 static void block_add_chars(std::size_t from, std::size_t to) {
     if (error_seen != 0) {
-        append_after_error(block + from, to - from);
+        append_unbalanced(block + from, to - from);
         return;
     }
     std::size_t out = from;
@@ -163,7 +151,7 @@ static void block_add_chars(std::size_t from, std::size_t to) {
     for (std::size_t p = from; (p = next_bit(paren_bits, p, to)) < to; ++p) {
         if (block[p] == '(') {
             if (depth == open_room) {
-                append(block + out, p - out);
+                append_bytes(block + out, p - out);
                 count_opens(depth);
                 out = p;
                 depth = 0;
@@ -178,34 +166,39 @@ static void block_add_chars(std::size_t from, std::size_t to) {
             // so the ")" would take those bytes away with its group: they are not copied at all.
             close_group();
         } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
-            append(block + out, open - text_ptr);
+            append_bytes(block + out, open - text_ptr);
         } else {
             text_ptr = open;
         }
         out = p + 1;
     }
-    append(block + out, to - out);
+    append_bytes(block + out, to - out);
     count_opens(depth);
 }
 
 // Condenses the batch of plain lines block[from, to), none of them an error line but perhaps the
-// first. A box warning ends the batch there; its line and the ones it drops go one by one, and
-// block_pos goes back to the line after the last of them.
+// first. Each box warning's line and the lines it drops go one by one; the batch goes on after
+// them, from where the last search for a warning stopped, so that each byte is searched once.
+// When the dropping runs past the batch, block_pos is left at the batch's end with skip set.
 static void condense_batch(std::size_t from, std::size_t to) {
-    const std::size_t at = block_box_warning(from, to);
-    if (at == to) {
-        block_add_chars(from, to);
-        return;
+    while (from < to) {
+        const std::size_t at = block_box_warning(from, to);
+        if (at == to) {
+            block_add_chars(from, to);
+            break;
+        }
+        const std::size_t lf = last_bit(lf_bits, from, at);
+        const std::size_t box_line = lf < at ? lf + 1 : from;
+        block_add_chars(from, box_line);
+        take(box_line);
+        do {
+            const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;
+            condense_line(block + block_pos, len);
+            take(block_pos + len + 1);
+        } while (skip > 0 && block_pos < to);
+        from = block_pos;
     }
-    const std::size_t lf = last_bit(lf_bits, from, at);
-    const std::size_t box_line = lf < at ? lf + 1 : from;
-    block_add_chars(from, box_line);
-    take(box_line);
-    do {
-        const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;
-        condense_line(block + block_pos, len);
-        take(block_pos + len + 1);
-    } while (skip > 0 && block_pos < to);
+    take(to);
 }
 
 void condense_log(std::FILE* stream) {

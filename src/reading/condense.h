@@ -16,13 +16,6 @@ extern char text[text_size + 1];
 // Reads all of stream and leaves its condensed text in text.
 void condense_log(std::FILE* stream);
 
-// Appends line and a newline to the text; error_seen makes ")" an ordinary character.
-void add_line_to_text(int error_seen);
-
-// Appends c to the text, or, when c is ")" and error_seen is 0, removes the text back to and
-// including the last "(".
-void add_char_to_text(char c, int error_seen);
-
 }  // namespace quarnel
 
 #endif

@@ -10,9 +10,7 @@ namespace quarnel {
 // the C++ runtime library.
 static const kernel* chosen;
 
-// The widest kernel that the processor can run. A build for testing can ask for the scalar
-// kernel everywhere, or leave AVX2 out.
-static const kernel& marking_kernel() {
+const kernel& current_kernel() {
     if (chosen == nullptr) {
 #if defined(QUARNEL_SCALAR)
         chosen = &scalar_kernel;
@@ -29,14 +27,12 @@ static const kernel& marking_kernel() {
     return *chosen;
 }
 
-const kernel& current_kernel() { return marking_kernel(); }
-
 bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits) {
-    return marking_kernel().mark[static_cast<int>(set)](bytes, chunks, bits);
+    return current_kernel().mark[static_cast<int>(set)](bytes, chunks, bits);
 }
 
 std::size_t drop_pair_crs(char* to, const char* from, std::size_t chunks) {
-    return marking_kernel().drop_pair_crs(to, from, chunks);
+    return current_kernel().drop_pair_crs(to, from, chunks);
 }
 
 }  // namespace quarnel

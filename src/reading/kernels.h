@@ -19,24 +19,25 @@ struct pattern {
     char next;
 };
 
-// The patterns of each set of marks.h, and whether the rare bytes below are looked for too.
+// The patterns of each set of marks.h, and whether the unmarked bytes below are looked for too.
 struct line_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}};
-    static constexpr bool rare = true;
+    static constexpr bool unmarked = true;
 };
-struct text_patterns {
+struct condense_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}, {'?', 0x0f, ':'}};
-    static constexpr bool rare = true;
+    static constexpr bool unmarked = true;
 };
 struct pair_patterns {
     static constexpr pattern set[] = {{'\r', 0, '\n'}};
-    static constexpr bool rare = false;
+    static constexpr bool unmarked = false;
 };
 
-// The bytes that only a search finds where they are: a zero byte, a CR and "!". A byte is one of
-// them when it equals this table's entry at its low four bits; 0xff is no byte's entry.
-alignas(16) constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                      0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0xff};
+// The unmarked bytes, which only a search finds where they are: a zero byte, a CR and "!". A
+// byte is one of them when it equals this table's entry at its low four bits. Every other entry
+// has low bits other than its own place's, so that no byte equals it: 0xff, and 0x00 at place 15.
+alignas(16) constexpr unsigned char unmarked_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                          0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
 
 // The number of patterns of a set.
 template <typename Patterns>
@@ -45,7 +46,7 @@ constexpr std::size_t count_of = sizeof Patterns::set / sizeof(pattern);
 // Copies the rows that a kernel fills for a set to row, a local of the kernel, which its own
 // stores cannot change, so that they stay in registers.
 template <typename Patterns>
-static QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[count_of<Patterns>]) {
+QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[count_of<Patterns>]) {
     for (std::size_t k = 0; k < count_of<Patterns>; ++k) row[k] = bits[k];
 }
 
@@ -54,7 +55,7 @@ static QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint6
 // (move), with the instructions of the kernel that instantiates this. Each stretch of a chunk
 // between dropped CRs goes as a whole chunk; the next stretch overwrites what lies past its end.
 template <typename Ops>
-static QUARNEL_ALWAYS_INLINE std::size_t drop_pair_crs_with(char* to, const char* from, std::size_t chunks) {
+QUARNEL_ALWAYS_INLINE std::size_t drop_pair_crs_with(char* to, const char* from, std::size_t chunks) {
     std::size_t out = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* chunk = from + c * chunk_size;
@@ -105,7 +106,8 @@ extern const kernel avx2_kernel;
 extern const kernel neon_kernel;
 #endif
 
-// The kernel that mark_chunks and drop_pair_crs use.
+// The kernel that mark_chunks and drop_pair_crs use: the widest that the processor can run. A
+// build for testing can ask for the scalar kernel everywhere, or leave AVX2 out.
 const kernel& current_kernel();
 
 }  // namespace quarnel

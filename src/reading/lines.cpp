@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/output.h"
 #include "reading/blocks.h"
 #include "reading/error_lines.h"
 
@@ -27,7 +26,7 @@ static bool text_bits_wanted;
 
 // The starts of the lines in the block that may not be logical lines as they stand, or may be
 // error lines: every other line start before lines_end begins a plain line.
-static std::uint64_t odd_bits[bit_chunks];
+static std::uint64_t stop_bits[bit_chunks];
 // Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
 static std::size_t lines_end;
 
@@ -157,7 +156,7 @@ static std::size_t line_start(std::size_t from, std::size_t at) {
     return lf < at ? lf + 1 : from;
 }
 
-// Adds to odd_bits the starts of the error lines that only a line number tells, which the
+// Adds to stop_bits the starts of the error lines that only a line number tells, which the
 // condenser must see one by one before the first error line: only a digit, a colon and a blank
 // can end such a line's number. Each line is looked at once, whatever number of candidates it
 // holds.
@@ -169,7 +168,7 @@ static void mark_error_lines(std::size_t chunks) {
             if (p < done || !is_digit(block[p]) || block[p + 2] != ' ') continue;
             const std::size_t start = line_start(done, p);
             const std::size_t lf = next_bit(lf_bits, p, block_end);
-            if (error_line_form(block + start, lf - start) != error_form::none) set_bit(odd_bits, start);
+            if (error_line_form(block + start, lf - start) != error_form::none) set_bit(stop_bits, start);
             done = lf + 1;
         }
     }
@@ -184,7 +183,7 @@ static std::size_t after_last_lf(std::size_t c, std::uint64_t mask) {
     return c * chunk_size + chunk_size - leading_zeros(mask);
 }
 
-// Adds to odd_bits the start of each line that may fill the line's room: one that runs on for at
+// Adds to stop_bits the start of each line that may fill the line's room: one that runs on for at
 // least long_line_chunks chunks without a LF, after a LF in the block. Such a run holds a chunk
 // whose number is a multiple of this, so only those are looked at.
 static constexpr std::size_t long_line_stride = 128;
@@ -200,7 +199,7 @@ static void mark_long_lines(std::size_t chunks) {
         while (end < chunks && lf_bits[end] == 0) ++end;
         done = end;
         if (first > 0 && end - first >= long_line_chunks)
-            set_bit(odd_bits, after_last_lf(first - 1, lf_bits[first - 1]));
+            set_bit(stop_bits, after_last_lf(first - 1, lf_bits[first - 1]));
     }
 }
 
@@ -209,7 +208,7 @@ static std::uint64_t lf_on(std::size_t c, std::size_t width) {
     return (lf_bits[c + 1] >> (width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - width));
 }
 
-// Sets odd_bits[0, chunks) to the line starts that begin with two blanks or end a full piece on,
+// Sets stop_bits[0, chunks) to the line starts that begin with two blanks or end a full piece on,
 // in one pass without branches: the bits of chunk c - 1 give the start that follows a LF at its
 // end. Only a LuaTeX log has full pieces of two widths.
 template <bool lua>
@@ -218,12 +217,12 @@ static void mark_odd_starts(std::size_t chunks) {
         const std::uint64_t carry = c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 0;
         const std::uint64_t starts = (lf_bits[c] << 1) | carry;
         const std::uint64_t full = lf_on(c, wrap_width) | (lua ? lf_on(c, wrap_width + 1) : 0);
-        odd_bits[c] = starts & (two_blank_bits[c] | full);
+        stop_bits[c] = starts & (two_blank_bits[c] | full);
     }
-    for (std::size_t c = chunks; c < bit_chunks; ++c) odd_bits[c] = 0;
+    for (std::size_t c = chunks; c < bit_chunks; ++c) stop_bits[c] = 0;
 }
 
-// Sets odd_bits and lines_end for a block that has just been read: the line starts that begin
+// Sets stop_bits and lines_end for a block that has just been read: the line starts that begin
 // with two blanks or end a full piece on; the error lines that a line number ends; the lines that
 // may fill the room; and, from searches, the lines that hold a zero byte or begin with "!".
 static void mark_lines() {
@@ -247,11 +246,11 @@ static void mark_lines() {
     std::size_t last = chunks;
     while (last > 0 && lf_bits[last - 1] == 0) --last;
     lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
-    if (!block_rare) return;
+    if (!block_unmarked) return;
     // Every zero byte of a line gives the same start: the search goes on after the line's end.
     std::size_t from = block_pos;
     for (std::size_t z = block_zero; z < len;) {
-        set_bit(odd_bits, line_start(from, z));
+        set_bit(stop_bits, line_start(from, z));
         from = next_bit(lf_bits, z, len) + 1;
         if (from >= len) break;
         const void* next = std::memchr(block + from, '\0', len - from);
@@ -259,14 +258,14 @@ static void mark_lines() {
     }
     const char* const end = block + len;
     for (const char* b = block + block_pos; (b = static_cast<const char*>(std::memchr(b, '!', end - b))) != nullptr; ++b)
-        if (b == block || b[-1] == '\n') set_bit(odd_bits, static_cast<std::size_t>(b - block));
+        if (b == block || b[-1] == '\n') set_bit(stop_bits, static_cast<std::size_t>(b - block));
 }
 
 // Most physical lines are logical lines as they stand: they end with a LF inside the block, are
 // not as long as a full piece, fit the line's room, hold no zero byte and do not begin with two
 // blanks. Such plain lines are taken from the block where they lie, a batch of them at once;
 // every other line goes through get_line. Whether the line from pos to the LF at lf is not plain:
-static bool not_plain(std::size_t pos, std::size_t lf) {
+static bool needs_get_line(std::size_t pos, std::size_t lf) {
     constexpr std::uint16_t two_blanks = 0x2020;
     const std::size_t len = lf - pos;
     std::uint16_t first_two;
@@ -278,7 +277,7 @@ static bool not_plain(std::size_t pos, std::size_t lf) {
 
 long plain_line() {
     const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
-    if (lf == block_end || not_plain(block_pos, lf)) return -1;
+    if (lf == block_end || needs_get_line(block_pos, lf)) return -1;
     return static_cast<long>(lf - block_pos);
 }
 
@@ -296,31 +295,15 @@ void pass_plain_batch(int* error_seen) {
     if (start >= lines_end) return;
     const bool stop_at_error = error_seen != nullptr && *error_seen == 0;
     std::size_t lf = next_bit(lf_bits, start, block_end);
-    if (not_plain(start, lf)) return;
+    if (needs_get_line(start, lf)) return;
     if (stop_at_error && block_error_line(start, lf)) *error_seen = 1;
     std::size_t at = lf + 1;
-    while ((at = next_bit(odd_bits, at, lines_end)) < lines_end) {
+    while ((at = next_bit(stop_bits, at, lines_end)) < lines_end) {
         lf = next_bit(lf_bits, at, block_end);
-        if (not_plain(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
+        if (needs_get_line(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
         ++at;
     }
     take(at);
-}
-
-void unwrap_log(std::FILE* stream) {
-    for (;;) {
-        const std::size_t from = block_pos;
-        pass_plain_batch(nullptr);
-        if (block_pos > from) {
-            write_out(block + from, block_pos - from);
-            continue;
-        }
-        if (get_line(stream) == 0) break;
-        // The terminator's place takes the newline so that the line goes out in one piece.
-        line[line_ptr] = '\n';
-        write_out(line, static_cast<std::size_t>(line_ptr) + 1);
-        line[line_ptr] = '\0';
-    }
 }
 
 }  // namespace quarnel

@@ -36,9 +36,6 @@ void pass_plain_batch(int* error_seen);
 // The length of the line at block_pos when it is plain, else -1.
 long plain_line();
 
-// Writes every logical line of stream to standard output, each followed by a newline.
-void unwrap_log(std::FILE* stream);
-
 }  // namespace quarnel
 
 #endif

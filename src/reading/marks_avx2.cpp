@@ -12,8 +12,8 @@ QUARNEL_TARGET_AVX2 static bool mark_avx2(const char* bytes, std::size_t chunks,
     constexpr std::size_t n = count_of<Patterns>;
     std::uint64_t* bits[n];
     rows_in<Patterns>(rows, bits);
-    const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rare_table)));
-    __m256i rare = _mm256_setzero_si256();
+    const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(unmarked_table)));
+    __m256i unmarked = _mm256_setzero_si256();
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -35,12 +35,12 @@ QUARNEL_TARGET_AVX2 static bool mark_avx2(const char* bytes, std::size_t chunks,
             const auto high = static_cast<unsigned>(_mm256_movemask_epi8(eq_hi));
             bits[k][c] = low | (static_cast<std::uint64_t>(high) << 32);
         }
-        if (Patterns::rare) {
-            rare = _mm256_or_si256(rare, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lo), lo));
-            rare = _mm256_or_si256(rare, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, hi), hi));
+        if (Patterns::unmarked) {
+            unmarked = _mm256_or_si256(unmarked, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lo), lo));
+            unmarked = _mm256_or_si256(unmarked, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, hi), hi));
         }
     }
-    return _mm256_testz_si256(rare, rare) == 0;
+    return _mm256_testz_si256(unmarked, unmarked) == 0;
 }
 
 // above[j] selects the bytes of a 32-byte register from j on; above[32] selects none.
@@ -103,7 +103,7 @@ QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* 
 
 const kernel avx2_kernel = {
     "avx2",
-    {mark_avx2<line_patterns>, mark_avx2<text_patterns>, mark_avx2<pair_patterns>},
+    {mark_avx2<line_patterns>, mark_avx2<condense_patterns>, mark_avx2<pair_patterns>},
     drop_pair_crs_avx2,
 };
 

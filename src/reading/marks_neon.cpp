@@ -22,15 +22,15 @@ static bool mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* cons
     std::uint64_t* bits[n];
     rows_in<Patterns>(rows, bits);
     constexpr std::size_t lanes = chunk_size / 16;
-    const uint8x16_t table = vld1q_u8(rare_table);
-    uint8x16_t rare = vdupq_n_u8(0);
+    const uint8x16_t table = vld1q_u8(unmarked_table);
+    uint8x16_t unmarked = vdupq_n_u8(0);
     for (std::size_t c = 0; c < chunks; ++c) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes + c * chunk_size);
         uint8x16_t v[lanes];
         for (std::size_t i = 0; i < lanes; ++i) {
             v[i] = vld1q_u8(p + 16 * i);
-            if (Patterns::rare)
-                rare = vorrq_u8(rare, vceqq_u8(vqtbl1q_u8(table, vandq_u8(v[i], vdupq_n_u8(15))), v[i]));
+            if (Patterns::unmarked)
+                unmarked = vorrq_u8(unmarked, vceqq_u8(vqtbl1q_u8(table, vandq_u8(v[i], vdupq_n_u8(15))), v[i]));
         }
         for (std::size_t k = 0; k < n; ++k) {
             const pattern& w = Patterns::set[k];
@@ -45,7 +45,7 @@ static bool mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* cons
             bits[k][c] = bits_of(eq[0], eq[1], eq[2], eq[3]);
         }
     }
-    return vmaxvq_u8(rare) != 0;
+    return vmaxvq_u8(unmarked) != 0;
 }
 
 struct neon_pair_ops {
@@ -61,7 +61,7 @@ struct neon_pair_ops {
 
 const kernel neon_kernel = {
     "neon",
-    {mark_neon<line_patterns>, mark_neon<text_patterns>, mark_neon<pair_patterns>},
+    {mark_neon<line_patterns>, mark_neon<condense_patterns>, mark_neon<pair_patterns>},
     drop_pair_crs_with<neon_pair_ops>,
 };
 

@@ -8,7 +8,7 @@ static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* co
     constexpr std::size_t n = count_of<Patterns>;
     std::uint64_t* bits[n];
     rows_in<Patterns>(rows, bits);
-    bool rare = false;
+    bool unmarked = false;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         for (std::size_t k = 0; k < n; ++k) {
@@ -19,15 +19,15 @@ static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* co
                          << i;
             bits[k][c] = found;
         }
-        for (std::size_t i = 0; Patterns::rare && i < chunk_size; ++i)
-            rare |= rare_table[static_cast<unsigned char>(p[i]) & 15] == static_cast<unsigned char>(p[i]);
+        for (std::size_t i = 0; Patterns::unmarked && i < chunk_size; ++i)
+            unmarked |= unmarked_table[static_cast<unsigned char>(p[i]) & 15] == static_cast<unsigned char>(p[i]);
     }
-    return rare;
+    return unmarked;
 }
 
 const kernel scalar_kernel = {
     "scalar",
-    {mark_scalar<line_patterns>, mark_scalar<text_patterns>, mark_scalar<pair_patterns>},
+    {mark_scalar<line_patterns>, mark_scalar<condense_patterns>, mark_scalar<pair_patterns>},
     drop_pair_crs_with<scalar_pair_ops>,
 };
 

@@ -12,16 +12,16 @@ static bool mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* cons
     std::uint64_t* bits[n];
     rows_in<Patterns>(rows, bits);
     constexpr std::size_t lanes = chunk_size / 16;
-    __m128i rare = _mm_setzero_si128();
+    __m128i unmarked = _mm_setzero_si128();
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         __m128i v[lanes];
         for (std::size_t i = 0; i < lanes; ++i) {
             v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            if (Patterns::rare) {
-                rare = _mm_or_si128(rare, _mm_cmpeq_epi8(v[i], _mm_setzero_si128()));
-                rare = _mm_or_si128(rare, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('!')));
-                rare = _mm_or_si128(rare, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\r')));
+            if (Patterns::unmarked) {
+                unmarked = _mm_or_si128(unmarked, _mm_cmpeq_epi8(v[i], _mm_setzero_si128()));
+                unmarked = _mm_or_si128(unmarked, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('!')));
+                unmarked = _mm_or_si128(unmarked, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\r')));
             }
         }
         for (std::size_t k = 0; k < n; ++k) {
@@ -40,7 +40,7 @@ static bool mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* cons
             bits[k][c] = found;
         }
     }
-    return _mm_movemask_epi8(rare) != 0;
+    return _mm_movemask_epi8(unmarked) != 0;
 }
 
 struct sse2_pair_ops {
@@ -59,7 +59,7 @@ struct sse2_pair_ops {
 
 const kernel sse2_kernel = {
     "sse2",
-    {mark_sse2<line_patterns>, mark_sse2<text_patterns>, mark_sse2<pair_patterns>},
+    {mark_sse2<line_patterns>, mark_sse2<condense_patterns>, mark_sse2<pair_patterns>},
     drop_pair_crs_with<sse2_pair_ops>,
 };
 

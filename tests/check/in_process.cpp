@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/output.h"
-#include "reading/blocks.h"
+#include "control/process.h"
 #include "reading/condense.h"
 #include "reading/lines.h"
 #include "report/report.h"

@@ -104,19 +104,6 @@ TEST(CondenseLogDeathTest, OverflowInsideAGroupThatCloses) {
     EXPECT_EXIT(condensed(nearly_full("(abc)\n")), testing::ExitedWithCode(1), "^Error: text buffer overflow\n$");
 }
 
-TEST(AddCharToText, ClosesOnlyBeforeTheError) {
-    MemStream in("(keep\n");
-    quarnel::begin_input(true);
-    condense_log(in.get());
-    quarnel::add_char_to_text('x', 0);
-    quarnel::add_char_to_text(')', 1);
-    quarnel::add_char_to_text('(', 1);
-    quarnel::add_char_to_text('y', 0);
-    quarnel::add_char_to_text(')', 0);
-    quarnel::add_char_to_text('\0', 1);
-    EXPECT_STREQ(text, "(keep\nx)");
-}
-
 // The forms of an error line and their near misses.
 TEST(ErrorLineForm, Table) {
     using quarnel::error_form;

@@ -26,14 +26,16 @@ static std::vector<const kernel*> kernels_here() {
     return ks;
 }
 
-// Random bytes, most of them ones that some pattern or the rare search looks for.
+// Random bytes, most of them ones that some pattern or the rare search looks for, the rest of
+// every value.
 static std::string random_bytes(std::mt19937& rng, std::size_t n) {
     static const char wanted[] = "\n\n  ()\\h0123456789:;?>:\r\r!x";
     std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> any_byte(0, 255);
     std::string s(n, 'x');
     for (char& c : s) {
         const int p = pick(rng);
-        c = p < 70 ? wanted[p % (sizeof wanted - 1)] : p < 80 ? '\0' : static_cast<char>(pick(rng) * 2 + 56);
+        c = p < 70 ? wanted[p % (sizeof wanted - 1)] : p < 80 ? '\0' : static_cast<char>(any_byte(rng));
     }
     return s;
 }
