@@ -52,7 +52,8 @@ static bool pairs_seen;
 // bytes of a line that look_ahead was asked to show.
 static char held[look_ahead_room + 1];
 static std::size_t held_len;
-// Whether a read has met the end of the input.
+// Whether a read has met the end of the input, after which no read is tried again: one answer
+// holds for the reader and for look_ahead, whatever a terminal gives after its end of input.
 static bool at_end;
 
 static bool text_bits_wanted;
@@ -147,7 +148,7 @@ bool refill(std::FILE* stream) {
         char* const into = pairs_seen ? raw : block;
         std::memcpy(into, held, held_len);
         held_len = 0;
-        const std::size_t got = std::fread(into + start, 1, block_size - start, stream);
+        const std::size_t got = at_end ? 0 : std::fread(into + start, 1, block_size - start, stream);
         if (got < block_size - start && std::ferror(stream) != 0 && read_errno == 0)
             read_errno = errno != 0 ? errno : EIO;
         if (got == 0) at_end = true;
@@ -184,6 +185,7 @@ void take(std::size_t to) {
 }
 
 std::size_t look_ahead(std::FILE* stream, std::size_t n) {
+    if (n > look_ahead_room) n = look_ahead_room;
     for (;;) {
         const std::size_t avail = block_end - block_pos;
         if (avail >= n || at_end || std::memchr(block + block_pos, '\n', avail) != nullptr) return avail;

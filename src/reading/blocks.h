@@ -53,9 +53,9 @@ bool refill(std::FILE* stream);
 // when to passes it.
 void take(std::size_t to);
 
-// Makes at least n bytes of stream available at block_pos, unless a LF, a CR or the end of the
-// input comes first, and returns the number available; n is at most look_ahead_room. The bytes
-// stay where they are unless fewer than n are there.
+// Makes at least n bytes of stream available at block_pos, unless a LF or the end of the input
+// comes first, and returns the number available; n is at most look_ahead_room, and is taken as
+// that when it is more. The bytes stay where they are unless fewer than n are there.
 std::size_t look_ahead(std::FILE* stream, std::size_t n);
 
 // The offset of the first set bit of bits in [from, limit), or limit when there is none. Inline,

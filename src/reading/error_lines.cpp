@@ -40,8 +40,8 @@ bool is_file_line(const char* s, std::size_t n, file_line* parts) {
     return true;
 }
 
-// Whether s[0, n) begins with a Lua chunk name and a line number: "[", a name without "]" or a
-// line end, and "]"; or "...", the end of a source name that Lua shortened, without a colon.
+// Whether s[0, n) begins with a Lua chunk name and a line number: "[", a name without "]" or LF,
+// and "]"; or "...", the end of a source name that Lua shortened, without a colon.
 static bool is_lua_line(const char* s, std::size_t n) {
     std::size_t end = 0;
     if (n > 0 && s[0] == '[') {

@@ -22,7 +22,6 @@ static long line_ptr;
 // Whether the input is a LuaTeX log, and whether its first line is still to be looked at.
 static bool lua_log;
 static bool banner_pending;
-static bool text_bits_wanted;
 
 // The starts of the lines in the block that may not be logical lines as they stand, or may be
 // error lines: every other line start before lines_end begins a plain line.
@@ -39,7 +38,6 @@ void begin_input(bool text_bits) {
     lines_end = 0;
     lua_log = false;
     banner_pending = true;
-    text_bits_wanted = text_bits;
 }
 
 // Whether s[0, n) begins as the first line of a LuaTeX log does: "This is Lua", ASCII letters
@@ -90,6 +88,11 @@ static long read_piece(long pos, std::FILE* stream) {
     long len = pos + static_cast<long>(text_len < n ? text_len : n);
     line[len] = '\0';
     if (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
+    // The input's first physical line says whether LuaTeX wrote it.
+    if (banner_pending) {
+        banner_pending = false;
+        lua_log = len > pos && is_lua_banner(line + pos, static_cast<std::size_t>(len - pos));
+    }
     return len;
 }
 
@@ -118,6 +121,8 @@ static bool next_starts_own_line(std::FILE* stream) {
     if (n > line_room) n = line_room;
     const void* lf = std::memchr(p, '\n', n);
     if (lf != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    // A zero byte ends the line's text there.
+    if (block_zero < block_pos + n) n = block_zero - block_pos;
     return is_anchored_file_line(p, n);
 }
 
@@ -129,10 +134,6 @@ char* get_sub_line_at(int pos, std::FILE* stream) {
 int get_line(std::FILE* stream) {
     long len = read_piece(0, stream);
     if (len < 0) return 0;
-    if (banner_pending) {
-        banner_pending = false;
-        lua_log = is_lua_banner(line, static_cast<std::size_t>(len));
-    }
     len = drop_blank(0, len);
     line_ptr = 0;
     while (continues(len - line_ptr) && !next_starts_own_line(stream)) {
@@ -225,23 +226,15 @@ static void mark_odd_starts(std::size_t chunks) {
 // Sets stop_bits and lines_end for a block that has just been read: the line starts that begin
 // with two blanks or end a full piece on; the error lines that a line number ends; the lines that
 // may fill the room; and, from searches, the lines that hold a zero byte or begin with "!".
-static void mark_lines() {
+static void mark_lines(bool error_marks) {
     block_new = false;
     const std::size_t len = block_end;
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    if (banner_pending && block_pos == 0) {
-        // As get_line would read it: no more than the line's room.
-        const std::size_t lf = next_bit(lf_bits, 0, len);
-        if (lf < len) {
-            banner_pending = false;
-            lua_log = is_lua_banner(block, lf < line_room ? lf : line_room);
-        }
-    }
     if (lua_log)
         mark_odd_starts<true>(chunks);
     else
         mark_odd_starts<false>(chunks);
-    if (text_bits_wanted) mark_error_lines(chunks);
+    if (error_marks) mark_error_lines(chunks);
     mark_long_lines(chunks);
     std::size_t last = chunks;
     while (last > 0 && lf_bits[last - 1] == 0) --last;
@@ -290,7 +283,9 @@ static bool block_error_line(std::size_t at, std::size_t lf) {
 
 // The batch's first line is looked at on its own, the rest found from the odd bits.
 void pass_plain_batch(int* error_seen) {
-    if (block_new) mark_lines();
+    // The error lines that a line number ends are looked for only while none has been seen, and
+    // never in unwrap mode.
+    if (block_new) mark_lines(error_seen != nullptr && *error_seen == 0);
     const std::size_t start = block_pos;
     if (start >= lines_end) return;
     const bool stop_at_error = error_seen != nullptr && *error_seen == 0;

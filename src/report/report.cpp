@@ -75,15 +75,15 @@ void print_error_message(const char* file, const char* lineref, const char* mess
     print_message(message, lineref, end);
 }
 
-// The start of the first error line in text[0, end), with its form in *form, or nullptr. An error
-// line at the very start of the text counts too.
-static const char* first_error_line(const char* end, error_form* form) {
+// The start of the first error line in text[0, end), with its form in *form and its end in *stop,
+// or nullptr. An error line at the very start of the text counts too.
+static const char* first_error_line(const char* end, error_form* form, const char** stop) {
     for (const char* start = text; start < end;) {
         const void* nl = std::memchr(start, '\n', static_cast<std::size_t>(end - start));
-        const char* stop = nl != nullptr ? static_cast<const char*>(nl) : end;
-        *form = error_line_form(start, static_cast<std::size_t>(stop - start));
+        *stop = nl != nullptr ? static_cast<const char*>(nl) : end;
+        *form = error_line_form(start, static_cast<std::size_t>(*stop - start));
         if (*form != error_form::none) return start;
-        start = stop + 1;
+        start = *stop + 1;
     }
     return nullptr;
 }
@@ -102,14 +102,15 @@ static const char* line_reference(const char* p, const char* end) {
 void analyse_log() {
     const char* end = text + std::strlen(text);
     error_form form = error_form::none;
-    const char* start = first_error_line(end, &form);
+    const char* stop = end;
+    const char* start = first_error_line(end, &form, &stop);
     if (start == nullptr) return;
     ++err_cnt;
     switch (form) {
     case error_form::file_line: {
         // The file and the line stand in the error line itself.
         file_line parts{};
-        is_file_line(start, static_cast<std::size_t>(end - start), &parts);
+        is_file_line(start, static_cast<std::size_t>(stop - start), &parts);
         const char* message = start + parts.number_end + 1;
         write_out(start, parts.name_end);
         write_out(":", 1);

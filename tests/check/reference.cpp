@@ -99,7 +99,8 @@ public:
         if ((!rest.empty() && rest[0] == '!') || (rest.size() == 3 && rest[0] == 'l' && rest[1] == '.' && digit(rest[2])))
             return true;
         const std::string l = bytes_.substr(at_, std::min(bytes_.find('\n', at_), at_ + line_room - 1) - at_);
-        return anchored_file_line(l);
+        // Its text, as it would be read, ends at a zero byte.
+        return anchored_file_line(l.substr(0, l.find('\0')));
     }
 
 private:
