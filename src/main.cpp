@@ -26,6 +26,7 @@ static std::FILE* open_input(const char* word) {
         f = nullptr;
     }
     if (f == nullptr) {
+        flush_out();
         std::fprintf(stderr, "%s: cannot open file `%s'; file skipped\n", progname, word);
         std::fflush(stderr);
     }
@@ -38,6 +39,7 @@ static std::FILE* open_input(const char* word) {
 static bool read_failed(const char* word) {
     const int e = input_error();
     if (e == 0) return false;
+    flush_out();
     std::fprintf(stderr, "%s: read error on `%s': %s\n", progname, word, std::strerror(e));
     std::fflush(stderr);
     return true;

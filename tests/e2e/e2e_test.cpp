@@ -82,6 +82,43 @@ TEST(Inputs, Table) {
     for (const Row& row : rows) check(row);
 }
 
+// A message on standard error comes after the output written before it, where both streams go
+// to one place, as on a terminal or with 2>&1.
+TEST(Inputs, MessagesAfterEarlierOutput) {
+    RunSetup merged;
+    merged.merged = true;
+    RunSetup merged_closed = merged;
+    merged_closed.in = Stdin::closed;
+    std::string big;
+    for (int i = 0; i < 125; ++i) big += rep(7999, 'x') + "\n";
+    const Row rows[] = {
+        {0, {"-c", "a.log", "missing.log", "b.log"}, "",
+         "(open.tex\nno error here\n\nquarnel: cannot open file `missing.log'; file skipped\nsecond  file\n\n", "",
+         merged},
+        {0, {"-!", "a.log", "."}, "", "(open.tex\nno error here\nquarnel: cannot open file `.'; file skipped\n", "", merged},
+        {1, {"-c", "a.log", "-"}, "", "(open.tex\nno error here\n\n\nquarnel: read error on `-': Bad file descriptor\n", "",
+         merged_closed},
+        {1, {"-c"}, ")\n" + big + "y\n", "Warning: unbalanced ) found\nError: text buffer overflow\n", "", merged,
+         "a warning, then the condensed log outgrown"},
+    };
+    for (const Row& row : rows) check(row);
+}
+
+// What quarnel has written reaches its reader before it waits for more input: each line written
+// into a pipe comes out while the pipe is still open. The time bound is only reached when a line
+// does not come.
+TEST(Inputs, LinesOfAPipeComeOutAsTheyAreWritten) {
+    const std::string first = as_written("(./doc.tex\n");
+    const std::string then = as_written("second\nthird\n");
+    const PipeRun r = run_piped({"-!"}, {{"(./doc.tex\n", first}, {"second\r\nthird\n", then}}, 10000);
+    ASSERT_EQ(r.out_after.size(), 2U);
+    EXPECT_EQ(r.out_after[0], first);
+    EXPECT_EQ(r.out_after[1], then);
+    EXPECT_EQ(r.rest, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // Wildcards in input words are the platform's: a Unix shell expands them before the program
 // runs, and on Windows, where the shell leaves them alone, the run-time start-up does. The
 // program's own code never does, and a word that matches nothing arrives as it is.
