@@ -28,7 +28,22 @@ static RunSetup named(const std::string& argv0) {
     return s;
 }
 
+static const char help[] =
+    " [-c] [-!] [file ...]\n"
+    "Reports the first error of a TeX log as file:line:message, with its context.\n"
+    "With no file, or with the file -, reads standard input.\n"
+    "  -c         print each input's condensed log instead\n"
+    "  -!         print each input's lines with the 79-column pieces rejoined\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and the license and exit\n"
+    "Exit status:\n"
+    "  0  no error was found, or -c or -! was given, and every input was read\n"
+    "  1  an error was reported, or an option, an input or the output failed\n"
+    "The manual: man quarnel\n";
+
 TEST(CommandLine, Table) {
+    const std::string version =
+        "quarnel " QUARNEL_VERSION "\nCopyright (c) 2026 the quarnel authors; released under the MIT License.\n";
     const std::string x38 = "-x" + rep(38, 'y');
     const std::string w34 = "-x" + rep(32, 'y');
     const std::string w33 = "-x" + rep(31, 'y');
@@ -55,6 +70,19 @@ TEST(CommandLine, Table) {
         {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("./bin/quarnel")},
         {1, {"-z"}, "", "", "qn: error in option parameter -z\nCall is: qn [-c(ondensed log shown] file ...\n", named("qn")},
         {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("")},
+        // --help and --version are whole words in the place of an option word; any other word
+        // that begins with "-" is an option word as before.
+        {0, {"--help"}, "", "Usage: quarnel" + std::string(help), ""},
+        {0, {"-c", "--help", "-z"}, "", "Usage: quarnel" + std::string(help), ""},
+        {0, {"--help"}, "", "Usage: qn" + std::string(help), "", named("qn")},
+        {0, {"--version"}, "", version, ""},
+        {0, {"-!", "--version", "--help"}, "", version, ""},
+        {1, {"--helpx"}, "", "", "quarnel: error in option parameter --helpx\n" + std::string(usage)},
+        {1, {"--versio"}, "", "", "quarnel: error in option parameter --versio\n" + std::string(usage)},
+        {1, {"-h"}, "", "", "quarnel: error in option parameter -h\n" + std::string(usage)},
+        {1, {"-z", "--help"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage)},
+        {0, {"-c", "a.log", "--version"}, "", "(open.tex\nno error here\n\n",
+         "quarnel: cannot open file `--version'; file skipped\n"},
     };
     for (const Row& row : rows) check(row);
 }
