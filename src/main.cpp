@@ -25,6 +25,7 @@ static std::FILE* open_input(const char* word) {
         f = nullptr;
     }
     if (f == nullptr) {
+        flush_out();
         std::fprintf(stderr, "%s: cannot open file `%s'; file skipped\n", progname, word);
         std::fflush(stderr);
     }
@@ -36,6 +37,7 @@ static std::FILE* open_input(const char* word) {
 // with status 0: an unread log must not pass for one without errors.
 static bool read_failed(const char* word, int e) {
     if (e == 0) return false;
+    flush_out();
     std::fprintf(stderr, "%s: read error on `%s': %s\n", progname, word, std::strerror(e));
     std::fflush(stderr);
     return true;

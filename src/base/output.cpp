@@ -28,14 +28,21 @@ static void write_stdout(const char* bytes, std::size_t n) {
     if (std::fwrite(bytes, 1, n, stdout) != n) write_failed();
 }
 
-void flush_out() {
+// Hands the block to the C library, which writes whole multiples of its own buffer and keeps the
+// rest for later.
+static void drain() {
     write_stdout(out_buf, out_len);
     out_len = 0;
 }
 
+void flush_out() {
+    drain();
+    if (std::fflush(stdout) != 0) write_failed();
+}
+
 void write_out(const char* bytes, std::size_t n) {
     if (n > out_size - out_len) {
-        flush_out();
+        drain();
         if (n >= out_size) {
             write_stdout(bytes, n);
             return;
@@ -47,7 +54,6 @@ void write_out(const char* bytes, std::size_t n) {
 
 void end_run(int status) {
     flush_out();
-    if (std::fflush(stdout) != 0) write_failed();
     std::exit(status);
 }
 

@@ -13,7 +13,9 @@ extern const char* progname;
 // Appends n bytes to standard output; a write that fails ends the run as end_run says.
 void write_out(const char* bytes, std::size_t n);
 
-// Writes out what standard output holds so far; a write that fails ends the run.
+// Writes what standard output holds so far to its descriptor, so that the reader has it before
+// the program waits for input or writes a message to standard error; a write that fails ends the
+// run.
 void flush_out();
 
 // Flushes standard output and ends the process with status; output that cannot be written ends

@@ -1,6 +1,8 @@
 // What differs between compilers, C libraries and platforms.
 #include "base/port.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <sys/types.h>
@@ -8,6 +10,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace quarnel {
@@ -70,14 +74,61 @@ void read_stdin_as_is() {
 #endif
 }
 
-bool is_directory(std::FILE* stream) {
+// The descriptor that stream reads from, or a negative number for a stream without one, such as a
+// stream over memory.
+static int descriptor(std::FILE* stream) {
+#if defined(_WIN32)
+    return _fileno(stream);
+#else
+    return fileno(stream);
+#endif
+}
+
+// The type bits of the file that stream is open on, or 0 when they cannot be known.
+static unsigned file_type(std::FILE* stream) {
+    const int fd = descriptor(stream);
+    if (fd < 0) return 0;
 #if defined(_MSC_VER)
     struct _stat st {};
-    return _fstat(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+    return _fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_mode & _S_IFMT) : 0;
 #else
     struct stat st {};
-    return fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
+    return fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_mode & S_IFMT) : 0;
 #endif
+}
+
+bool is_directory(std::FILE* stream) {
+#if defined(_MSC_VER)
+    return file_type(stream) == _S_IFDIR;
+#else
+    return file_type(stream) == S_IFDIR;
+#endif
+}
+
+bool may_wait(std::FILE* stream) {
+    const unsigned type = file_type(stream);
+#if defined(_MSC_VER)
+    return type != 0 && type != _S_IFREG;
+#else
+    return type != 0 && type != S_IFREG;
+#endif
+}
+
+std::ptrdiff_t read_some(std::FILE* stream, char* bytes, std::size_t n) {
+    const int fd = descriptor(stream);
+    if (fd < 0) {
+        const std::size_t got = std::fread(bytes, 1, n, stream);
+        return got == 0 && std::ferror(stream) != 0 ? -1 : static_cast<std::ptrdiff_t>(got);
+    }
+    // A signal that interrupts the wait for input is no end of it.
+    for (;;) {
+#if defined(_WIN32)
+        const int got = _read(fd, bytes, static_cast<unsigned>(n < INT_MAX ? n : INT_MAX));
+#else
+        const ssize_t got = read(fd, bytes, n);
+#endif
+        if (got >= 0 || errno != EINTR) return got;
+    }
 }
 
 }  // namespace quarnel

@@ -1,6 +1,6 @@
 // What differs between compilers, C libraries and platforms, in one place: bit scans, the byte
 // searches that not every C library has, the processor's vector instructions, and how inputs are
-// opened and looked at.
+// opened, looked at and read.
 #ifndef QUARNEL_BASE_PORT_H
 #define QUARNEL_BASE_PORT_H
 
@@ -80,6 +80,16 @@ void read_stdin_as_is();
 
 // Whether stream is open on a directory.
 bool is_directory(std::FILE* stream);
+
+// Whether a read of stream may wait for a writer, as on a pipe or a terminal, rather than come to
+// the end of a file.
+bool may_wait(std::FILE* stream);
+
+// Reads at most n bytes of stream into bytes, taking what one read of its descriptor gives rather
+// than waiting for n, so that the lines written into a pipe are read as they come; a stream without
+// a descriptor, such as one over memory, is read through the C library. Returns the number of bytes
+// read, 0 at the end of the input, or -1 on an error, with errno set.
+std::ptrdiff_t read_some(std::FILE* stream, char* bytes, std::size_t n);
 
 }  // namespace quarnel
 

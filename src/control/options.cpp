@@ -28,6 +28,47 @@ static const option_row option_table[] = {
 
 static constexpr unsigned char flag_max = 255;
 
+static constexpr char help_text[] =
+    " [-c] [-!] [file ...]\n"
+    "Reports the first error of a TeX log as file:line:message, with its context.\n"
+    "With no file, or with the file -, reads standard input.\n"
+    "  -c         print each input's condensed log instead\n"
+    "  -!         print each input's lines with the 79-column pieces rejoined\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and the license and exit\n"
+    "Exit status:\n"
+    "  0  no error was found, or -c or -! was given, and every input was read\n"
+    "  1  an error was reported, or an option, an input or the output failed\n"
+    "The manual: man quarnel\n";
+
+static constexpr char version_text[] =
+    "quarnel " QUARNEL_VERSION "\n"
+    "Copyright (c) 2026 the quarnel authors; released under the MIT License.\n";
+
+[[noreturn]] static void show_help() {
+    write_out("Usage: ", 7);
+    write_out(progname, std::strlen(progname));
+    write_out(help_text, sizeof help_text - 1);
+    end_run(0);
+}
+
+[[noreturn]] static void show_version() {
+    write_out(version_text, sizeof version_text - 1);
+    end_run(0);
+}
+
+// The words that are options only as a whole: each writes its text to standard output and ends
+// the run with status 0.
+struct word_row {
+    const char* word;
+    void (*handler)();
+};
+
+static const word_row word_table[] = {
+    {"--help", show_help},
+    {"--version", show_version},
+};
+
 static constexpr char bad_option_prefix[] = "error in option parameter ";
 static constexpr std::size_t bad_option_size = 64;
 // A refused word is cut after the character that brings the message to this length.
@@ -40,6 +81,8 @@ int option_flag(int position, unsigned char* flag) {
 
 int options(int /*argc*/, char* const* argv) {
     const char* word = argv[0];
+    for (const word_row& row : word_table)
+        if (std::strcmp(word, row.word) == 0) row.handler();
     int position = 1;
     while (word[position] != '\0') {
         const char letter = word[position];

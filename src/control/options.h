@@ -1,5 +1,5 @@
-// Option words: the mode flags that their letters set, and the usage exit for a word that is not
-// understood.
+// Option words: the mode flags that their letters set, the words --help and --version, and the
+// usage exit for a word that is not understood.
 #ifndef QUARNEL_CONTROL_OPTIONS_H
 #define QUARNEL_CONTROL_OPTIONS_H
 
@@ -10,7 +10,8 @@ extern unsigned char c_flag;
 extern unsigned char u_flag;
 
 // Interprets the option word argv[0]; returns the number of words it consumed, or 0 when a letter
-// is not an option letter.
+// is not an option letter. The whole words --help and --version write their text to standard
+// output and end the run with status 0.
 int options(int argc, char* const* argv);
 
 // Counts one more occurrence of an option letter in *flag, stopping at the counter's maximum, and

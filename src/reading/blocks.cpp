@@ -2,7 +2,7 @@
 //
 // The pipeline, from the stream to logical lines:
 //
-//   fread --> block (or raw, once the input has shown a CR LF pair)
+//   read  --> block (or raw, once the input has shown a CR LF pair)
 //   raw   --> the CRs of its CR LF pairs marked, and the rest copied to the block
 //   block --> marked (marks.h): lf_bits, two_blank_bits, and for the condenser paren_bits,
 //             box_bits and digit_colon_bits; block_zero from a zero-byte search
@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/output.h"
 #include "reading/marks.h"
 
 namespace quarnel {
@@ -57,6 +58,8 @@ static std::size_t held_len;
 static bool at_end;
 
 static bool text_bits_wanted;
+// Whether a read of the input may wait for a writer: asked at its first read, -1 until then.
+static int input_waits;
 // The error of the read that failed, until input_error takes it.
 static int read_errno;
 
@@ -70,6 +73,7 @@ void begin_blocks(bool text_bits) {
     at_end = false;
     pairs_seen = false;
     text_bits_wanted = text_bits;
+    input_waits = -1;
 }
 
 int input_error() {
@@ -148,9 +152,15 @@ bool refill(std::FILE* stream) {
         char* const into = pairs_seen ? raw : block;
         std::memcpy(into, held, held_len);
         held_len = 0;
-        const std::size_t got = at_end ? 0 : std::fread(into + start, 1, block_size - start, stream);
-        if (got < block_size - start && std::ferror(stream) != 0 && read_errno == 0)
-            read_errno = errno != 0 ? errno : EIO;
+        std::size_t got = 0;
+        if (!at_end) {
+            // What was written so far must not wait with the reader for a writer.
+            if (input_waits < 0) input_waits = may_wait(stream) ? 1 : 0;
+            if (input_waits != 0) flush_out();
+            const std::ptrdiff_t r = read_some(stream, into + start, block_size - start);
+            if (r < 0 && read_errno == 0) read_errno = errno != 0 ? errno : EIO;
+            got = r > 0 ? static_cast<std::size_t>(r) : 0;
+        }
         if (got == 0) at_end = true;
         std::size_t n = start + got;
         if (n == 0) return false;

@@ -21,6 +21,7 @@ static constexpr char unbalanced_warning[] = "Warning: unbalanced ) found\n";
 static constexpr char overflow_message[] = "Error: text buffer overflow\n";
 
 [[noreturn]] static void overflow() {
+    flush_out();
     std::fputs(overflow_message, stderr);
     end_run(1);
 }

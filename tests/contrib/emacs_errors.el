@@ -1,10 +1,17 @@
-;; Prints the file, line and type of the first message that compilation-mode finds in a report,
-;; and the number of its messages that name another file or line:
-;; emacs --batch -Q -l emacs_errors.el REPORT
+;; For each report of a manifest, whose lines hold the folder to read it from and the report's
+;; file, separated by a tab (and more fields, which are left alone), writes to REPORT.out the file,
+;; line and type of the first message that compilation-mode finds in the report, and the number of
+;; its messages that name another file or line. The lines of a Lua traceback begin with a tab and
+;; name the places in Lua code that led to the error ("\t[\\directlua]:1: in main chunk."), and the
+;; standard rule, which allows whitespace before a file name, reads them as messages too: they are
+;; not counted.
+;; emacs --batch -Q -l emacs_errors.el MANIFEST
 (require 'compile)
 (require 'seq)
-(let ((report (car command-line-args-left)))
-  (with-current-buffer (get-buffer-create "*report*")
+
+(defun quarnel-read-report (report)
+  "What compilation-mode reads from the file REPORT, as lines."
+  (with-temp-buffer
     (insert-file-contents report)
     (compilation-mode)
     (compilation--ensure-parse (point-max))
@@ -17,11 +24,23 @@
         (setq pos (next-single-property-change pos 'compilation-message)))
       (setq msgs (nreverse msgs))
       (if (null msgs)
-          (princ "none\n")
+          "none\n"
         (let* ((where (lambda (m)
                         (let ((loc (compilation--message->loc m)))
                           (list (caar (compilation--loc->file-struct loc)) (compilation--loc->line loc)))))
                (first (funcall where (car msgs)))
-               (others (seq-count (lambda (m) (not (equal (funcall where m) first))) msgs)))
-          (princ (format "%s\n%s\n%s\n%d\n" (nth 0 first) (nth 1 first)
-                         (compilation--message->type (car msgs)) others)))))))
+               (traceback (lambda (m) (string-match-p "\\`[ \t]" (nth 0 (funcall where m)))))
+               (others (seq-count (lambda (m) (not (or (equal (funcall where m) first) (funcall traceback m))))
+                                  msgs)))
+          (format "%s\n%s\n%s\n%d\n" (nth 0 first) (nth 1 first)
+                  (compilation--message->type (car msgs)) others))))))
+
+(dolist (entry (with-temp-buffer
+                 (insert-file-contents (car command-line-args-left))
+                 (split-string (buffer-string) "\n" t)))
+  (let* ((fields (split-string entry "\t"))
+         (default-directory (file-name-as-directory (nth 0 fields)))
+         (report (nth 1 fields))
+         (read (quarnel-read-report report)))
+    (with-temp-file (concat report ".out")
+      (insert read))))

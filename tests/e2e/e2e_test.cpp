@@ -28,7 +28,22 @@ static RunSetup named(const std::string& argv0) {
     return s;
 }
 
+static const char help[] =
+    " [-c] [-!] [file ...]\n"
+    "Reports the first error of a TeX log as file:line:message, with its context.\n"
+    "With no file, or with the file -, reads standard input.\n"
+    "  -c         print each input's condensed log instead\n"
+    "  -!         print each input's lines with the 79-column pieces rejoined\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and the license and exit\n"
+    "Exit status:\n"
+    "  0  no error was found, or -c or -! was given, and every input was read\n"
+    "  1  an error was reported, or an option, an input or the output failed\n"
+    "The manual: man quarnel\n";
+
 TEST(CommandLine, Table) {
+    const std::string version =
+        "quarnel " QUARNEL_VERSION "\nCopyright (c) 2026 the quarnel authors; released under the MIT License.\n";
     const std::string x38 = "-x" + rep(38, 'y');
     const std::string w34 = "-x" + rep(32, 'y');
     const std::string w33 = "-x" + rep(31, 'y');
@@ -55,6 +70,19 @@ TEST(CommandLine, Table) {
         {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("./bin/quarnel")},
         {1, {"-z"}, "", "", "qn: error in option parameter -z\nCall is: qn [-c(ondensed log shown] file ...\n", named("qn")},
         {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("")},
+        // --help and --version are whole words in the place of an option word; any other word
+        // that begins with "-" is an option word as before.
+        {0, {"--help"}, "", "Usage: quarnel" + std::string(help), ""},
+        {0, {"-c", "--help", "-z"}, "", "Usage: quarnel" + std::string(help), ""},
+        {0, {"--help"}, "", "Usage: qn" + std::string(help), "", named("qn")},
+        {0, {"--version"}, "", version, ""},
+        {0, {"-!", "--version", "--help"}, "", version, ""},
+        {1, {"--helpx"}, "", "", "quarnel: error in option parameter --helpx\n" + std::string(usage)},
+        {1, {"--versio"}, "", "", "quarnel: error in option parameter --versio\n" + std::string(usage)},
+        {1, {"-h"}, "", "", "quarnel: error in option parameter -h\n" + std::string(usage)},
+        {1, {"-z", "--help"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage)},
+        {0, {"-c", "a.log", "--version"}, "", "(open.tex\nno error here\n\n",
+         "quarnel: cannot open file `--version'; file skipped\n"},
     };
     for (const Row& row : rows) check(row);
 }
@@ -80,6 +108,43 @@ TEST(Inputs, Table) {
          "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n", ""},
     };
     for (const Row& row : rows) check(row);
+}
+
+// A message on standard error comes after the output written before it, where both streams go
+// to one place, as on a terminal or with 2>&1.
+TEST(Inputs, MessagesAfterEarlierOutput) {
+    RunSetup merged;
+    merged.merged = true;
+    RunSetup merged_closed = merged;
+    merged_closed.in = Stdin::closed;
+    std::string big;
+    for (int i = 0; i < 125; ++i) big += rep(7999, 'x') + "\n";
+    const Row rows[] = {
+        {0, {"-c", "a.log", "missing.log", "b.log"}, "",
+         "(open.tex\nno error here\n\nquarnel: cannot open file `missing.log'; file skipped\nsecond  file\n\n", "",
+         merged},
+        {0, {"-!", "a.log", "."}, "", "(open.tex\nno error here\nquarnel: cannot open file `.'; file skipped\n", "", merged},
+        {1, {"-c", "a.log", "-"}, "", "(open.tex\nno error here\n\n\nquarnel: read error on `-': Bad file descriptor\n", "",
+         merged_closed},
+        {1, {"-c"}, ")\n" + big + "y\n", "Warning: unbalanced ) found\nError: text buffer overflow\n", "", merged,
+         "a warning, then the condensed log outgrown"},
+    };
+    for (const Row& row : rows) check(row);
+}
+
+// What quarnel has written reaches its reader before it waits for more input: each line written
+// into a pipe comes out while the pipe is still open. The time bound is only reached when a line
+// does not come.
+TEST(Inputs, LinesOfAPipeComeOutAsTheyAreWritten) {
+    const std::string first = as_written("(./doc.tex\n");
+    const std::string then = as_written("second\nthird\n");
+    const PipeRun r = run_piped({"-!"}, {{"(./doc.tex\n", first}, {"second\r\nthird\n", then}}, 10000);
+    ASSERT_EQ(r.out_after.size(), 2U);
+    EXPECT_EQ(r.out_after[0], first);
+    EXPECT_EQ(r.out_after[1], then);
+    EXPECT_EQ(r.rest, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 // Wildcards in input words are the platform's: a Unix shell expands them before the program

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 #include <cstdio>
@@ -98,25 +100,45 @@ bool runnable(const RunSetup& setup) {
            setup.max_files == 0 && setup.binary.empty();
 }
 
-RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
-    std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
-    const std::string in_name = temp_file(input);
-    const std::string out_name = temp_file("");
-    const std::string err_name = temp_file("");
-    // The runner's words, then the program's own: its argv[0] where the runner can set it.
+// The runner's words, then the program's own: its argv[0] where the runner can set it.
+static std::vector<std::string> command_words(const std::vector<std::string>& words, const RunSetup& setup,
+                                              const std::string& binary) {
     std::vector<std::string> all = runner();
-    std::string argv0 = setup.argv0;
     if (under_wine()) {
-        all.push_back(wine_program(argv0));
+        all.push_back(wine_program(setup.argv0));
     } else if (!all.empty()) {
-        all.insert(all.end(), {"-0", argv0, binary});
+        all.insert(all.end(), {"-0", setup.argv0, binary});
     } else {
-        all.push_back(argv0);
+        all.push_back(setup.argv0);
     }
     all.insert(all.end(), words.begin(), words.end());
+    return all;
+}
+
+// Runs the command in this child process, which ends with status 126 when it cannot.
+[[noreturn]] static void exec_words(std::vector<std::string>& all, const std::string& binary) {
     std::vector<char*> argv;
     for (std::string& w : all) argv.push_back(&w[0]);
     argv.push_back(nullptr);
+    if (runner().empty())
+        execv(binary.c_str(), argv.data());
+    else
+        execvp(argv[0], argv.data());
+    _exit(126);
+}
+
+static int exit_status(pid_t pid) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
+    const std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
+    const std::string in_name = temp_file(input);
+    const std::string out_name = temp_file("");
+    const std::string err_name = temp_file("");
+    std::vector<std::string> all = command_words(words, setup, binary);
 
     int pipe_fds[2] = {-1, -1};
     if (setup.out == Stdout::head_1 && pipe(pipe_fds) != 0) std::abort();
@@ -127,7 +149,7 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
                   : setup.out == Stdout::head_1 ? pipe_fds[1]
                                                 : open(out_name.c_str(), O_WRONLY);
         if (setup.out == Stdout::head_1) close(pipe_fds[0]);
-        int err = open(err_name.c_str(), O_WRONLY);
+        int err = setup.merged ? dup(out) : open(err_name.c_str(), O_WRONLY);
         if (in < 0 || out < 0 || err < 0) _exit(125);
         dup2(in, 0);
         dup2(out, 1);
@@ -144,11 +166,7 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
         }
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(125);
         if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        if (runner().empty())
-            execv(binary.c_str(), argv.data());
-        else
-            execvp(argv[0], argv.data());
-        _exit(126);
+        exec_words(all, binary);
     }
     if (setup.out == Stdout::head_1) {
         close(pipe_fds[1]);
@@ -156,14 +174,67 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
         if (read(pipe_fds[0], &byte, 1) != 1) std::abort();
         close(pipe_fds[0]);
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
     RunResult r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.status = exit_status(pid);
     r.out = read_file(out_name);
     r.err = read_file(err_name);
     std::remove(in_name.c_str());
     std::remove(out_name.c_str());
+    std::remove(err_name.c_str());
+    return r;
+}
+
+PipeRun run_piped(const std::vector<std::string>& words, const std::vector<PipeStep>& steps, int timeout_ms) {
+    const std::string binary = quarnel_binary();
+    const std::string err_name = temp_file("");
+    std::vector<std::string> all = command_words(words, RunSetup(), binary);
+    int in_fds[2];
+    int out_fds[2];
+    if (pipe(in_fds) != 0 || pipe(out_fds) != 0) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(err_name.c_str(), O_WRONLY);
+        if (err < 0) _exit(125);
+        dup2(in_fds[0], 0);
+        dup2(out_fds[1], 1);
+        dup2(err, 2);
+        for (const int fd : {in_fds[0], in_fds[1], out_fds[0], out_fds[1], err}) close(fd);
+        std::signal(SIGPIPE, SIG_DFL);
+        exec_words(all, binary);
+    }
+    close(in_fds[0]);
+    close(out_fds[1]);
+    // A program that ended early must fail the test, not end it with SIGPIPE.
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    PipeRun r;
+    char buf[4096];
+    for (const PipeStep& step : steps) {
+        std::size_t done = 0;
+        while (done < step.input.size()) {
+            const ssize_t n = write(in_fds[1], step.input.data() + done, step.input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        // What the step must bring out comes while the pipe stays open, or not before the time is up.
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (got.size() < step.out.size()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            pollfd p{out_fds[0], POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            const ssize_t n = read(out_fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        r.out_after.push_back(got);
+    }
+    close(in_fds[1]);
+    for (ssize_t n; (n = read(out_fds[0], buf, sizeof buf)) > 0;) r.rest.append(buf, static_cast<std::size_t>(n));
+    close(out_fds[0]);
+    r.status = exit_status(pid);
+    std::signal(SIGPIPE, old_handler);
+    r.err = read_file(err_name);
     std::remove(err_name.c_str());
     return r;
 }
@@ -213,8 +284,7 @@ std::string first_difference(const std::string& got, const std::string& expected
            escaped(expected.substr(from, at - from + after)) + "]";
 }
 
-// Windows writes a line end as CR LF on the standard streams.
-static std::string as_written(const std::string& s) {
+std::string as_written(const std::string& s) {
     if (!under_wine()) return s;
     std::string r;
     for (const char c : s) {

@@ -22,6 +22,7 @@ struct RunSetup {
     Stdout out = Stdout::capture;
     bool unprivileged = false;    // run as nobody when the tests run as root
     bool ignore_sigpipe = false;  // start with SIGPIPE ignored, as some parents leave it
+    bool merged = false;          // standard error written into standard output, as 2>&1 does
     int max_files = 0;            // a limit on open files, when not 0
     std::string binary;           // another binary to run, when not empty
     std::string cwd;              // another directory to run in, when not empty
@@ -47,6 +48,26 @@ bool runnable(const RunSetup& setup);
 RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input,
                       const RunSetup& setup = RunSetup());
 
+// One step of a run on a pipe: the bytes written into the pipe, and the output they must bring.
+struct PipeStep {
+    std::string input;
+    std::string out;
+};
+
+// What a run on a pipe gave: the output read after each step, while the pipe was still open; the
+// output after the pipe was closed; standard error and the exit status.
+struct PipeRun {
+    std::vector<std::string> out_after;
+    std::string rest;
+    std::string err;
+    int status;
+};
+
+// Runs the binary under test with standard input and output on pipes. Each step writes its input
+// into the pipe and reads the output until the step's output has come, or timeout_ms milliseconds
+// have passed; then the pipe is closed and the output read to its end.
+PipeRun run_piped(const std::vector<std::string>& words, const std::vector<PipeStep>& steps, int timeout_ms);
+
 // The whole content of a file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 
@@ -64,6 +85,10 @@ struct Row {
     RunSetup setup;
     std::string label;
 };
+
+// The text as the binary under test writes it on its standard streams: with CR LF line ends for a
+// Windows build.
+std::string as_written(const std::string& s);
 
 // Where got first differs from expected, with the bytes around that place, for a test's message.
 std::string first_difference(const std::string& got, const std::string& expected);
