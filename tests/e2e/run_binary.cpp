@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -83,13 +84,18 @@ static std::string wine_program(const std::string& argv0) {
         path = std::string(dir != nullptr ? dir : "/tmp") + "/quarnel-wine/" + (argv0[0] == '/' ? argv0.substr(1) : argv0);
     }
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (access(path.c_str(), X_OK) != 0) {
+    // Each copy is made anew once in every run of the tests: one left by an earlier build would
+    // test that build's binary.
+    static std::set<std::string> copied;
+    if (copied.insert(path).second) {
         const std::string mkdir = "mkdir -p '" + path.substr(0, path.rfind('/')) + "'";
         if (std::system(mkdir.c_str()) != 0) std::abort();
-        std::ofstream copy(path, std::ios::binary);
+        // Written beside it and renamed, so that a copy still being run is not written into.
+        const std::string fresh = path + ".new";
+        std::ofstream copy(fresh, std::ios::binary);
         copy << read_file(quarnel_binary());
         copy.close();
-        if (chmod(path.c_str(), 0755) != 0) std::abort();
+        if (copy.fail() || chmod(fresh.c_str(), 0755) != 0 || std::rename(fresh.c_str(), path.c_str()) != 0) std::abort();
     }
     return argv0.size() > 1 && argv0[1] == ':' ? argv0 : path;
 }
