@@ -179,8 +179,9 @@ static void block_add_chars(std::size_t from, std::size_t to) {
 
 // Condenses the batch of plain lines block[from, to), none of them an error line but perhaps the
 // first. Each box warning's line and the lines it drops go one by one; the batch goes on after
-// them, from where the last search for a warning stopped, so that each byte is searched once.
-// When the dropping runs past the batch, block_pos is left at the batch's end with skip set.
+// them rather than being marked and searched again, so that no byte is searched for a warning
+// more than twice. When the dropping runs past the batch, block_pos is left at the batch's end
+// with skip set.
 static void condense_batch(std::size_t from, std::size_t to) {
     while (from < to) {
         const std::size_t at = block_box_warning(from, to);

@@ -91,7 +91,7 @@ static std::string wine_program(const std::string& argv0) {
         const std::string mkdir = "mkdir -p '" + path.substr(0, path.rfind('/')) + "'";
         if (std::system(mkdir.c_str()) != 0) std::abort();
         // Written beside it and renamed, so that a copy still being run is not written into.
-        const std::string fresh = path + ".new";
+        const std::string fresh = path + "." + std::to_string(getpid());
         std::ofstream copy(fresh, std::ios::binary);
         copy << read_file(quarnel_binary());
         copy.close();
