@@ -42,16 +42,16 @@ int process(std::FILE* stream) {
     begin_input(u_flag == 0);
     if (u_flag != 0) {
         unwrap_log(stream);
-        return input_error();
+    } else {
+        condense_log(stream);
+        if (c_flag != 0) {
+            write_out(text, std::strlen(text));
+            write_out("\n", 1);
+        } else {
+            analyse_log();
+            if (err_cnt > 0) end_run(1);
+        }
     }
-    condense_log(stream);
-    if (c_flag != 0) {
-        write_out(text, std::strlen(text));
-        write_out("\n", 1);
-        return input_error();
-    }
-    analyse_log();
-    if (err_cnt > 0) end_run(1);
     return input_error();
 }
 

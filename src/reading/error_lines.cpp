@@ -68,10 +68,12 @@ error_form error_line_form(const char* s, std::size_t n) {
     return error_form::none;
 }
 
+bool has_anchor(const char* s, std::size_t n) {
+    return (n >= 2 && s[0] == '.' && s[1] == '/') || (n >= 3 && std::memcmp(s, "../", 3) == 0) || has_drive(s, n);
+}
+
 bool is_anchored_file_line(const char* s, std::size_t n) {
-    const bool anchored = (n >= 2 && s[0] == '.' && s[1] == '/') || (n >= 3 && std::memcmp(s, "../", 3) == 0) ||
-                          has_drive(s, n);
-    return anchored && is_file_line(s, n, nullptr);
+    return has_anchor(s, n) && is_file_line(s, n, nullptr);
 }
 
 }  // namespace quarnel

@@ -26,8 +26,11 @@ bool is_file_line(const char* s, std::size_t n, file_line* parts);
 // The form of the error line that the line s[0, n) is, or error_form::none.
 error_form error_line_form(const char* s, std::size_t n);
 
-// Whether a line in the file:line form that starts s[0, n) names its file from a place that a
-// broken name cannot go on with: "./", "../" or a drive.
+// Whether s[0, n) begins with a place that a broken file name cannot go on with: "./", "../" or
+// a drive.
+bool has_anchor(const char* s, std::size_t n);
+
+// Whether s[0, n) is a line in the file:line form whose name begins with such a place.
 bool is_anchored_file_line(const char* s, std::size_t n);
 
 }  // namespace quarnel

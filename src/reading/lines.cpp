@@ -113,8 +113,7 @@ static bool next_starts_own_line(std::FILE* stream) {
     const char* p = block + block_pos;
     if (avail == 0) return false;
     if (p[0] == '!' || (avail >= 3 && p[0] == 'l' && p[1] == '.' && is_digit(p[2]))) return true;
-    const bool anchor = avail >= 3 && ((p[0] == '.' && (p[1] == '/' || p[1] == '.')) || (is_ascii_letter(p[0]) && p[1] == ':'));
-    if (!anchor) return false;
+    if (!has_anchor(p, avail)) return false;
     // The line as it would be read on its own, with the room of a whole logical line.
     std::size_t n = look_ahead(stream, line_room);
     p = block + block_pos;
@@ -213,7 +212,7 @@ static std::uint64_t lf_on(std::size_t c, std::size_t width) {
 // in one pass without branches: the bits of chunk c - 1 give the start that follows a LF at its
 // end. Only a LuaTeX log has full pieces of two widths.
 template <bool lua>
-static void mark_odd_starts(std::size_t chunks) {
+static void mark_stop_starts(std::size_t chunks) {
     for (std::size_t c = 0; c < chunks; ++c) {
         const std::uint64_t carry = c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 0;
         const std::uint64_t starts = (lf_bits[c] << 1) | carry;
@@ -231,9 +230,9 @@ static void mark_lines(bool error_marks) {
     const std::size_t len = block_end;
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
     if (lua_log)
-        mark_odd_starts<true>(chunks);
+        mark_stop_starts<true>(chunks);
     else
-        mark_odd_starts<false>(chunks);
+        mark_stop_starts<false>(chunks);
     if (error_marks) mark_error_lines(chunks);
     mark_long_lines(chunks);
     std::size_t last = chunks;
@@ -281,7 +280,7 @@ static bool block_error_line(std::size_t at, std::size_t lf) {
            (next_bit(digit_colon_bits, at, lf) < lf && error_line_form(block + at, lf - at) != error_form::none);
 }
 
-// The batch's first line is looked at on its own, the rest found from the odd bits.
+// The batch's first line is looked at on its own, the rest found from the stop bits.
 void pass_plain_batch(int* error_seen) {
     // The error lines that a line number ends are looked for only while none has been seen, and
     // never in unwrap mode.
