@@ -29,6 +29,11 @@ void unwrap_log(std::FILE* stream) {
             write_out(block + from, block_pos - from);
             continue;
         }
+        if (const long len = blank_line(); len >= 0) {
+            write_out(block + from + 1, static_cast<std::size_t>(len) + 1);
+            take(from + 1 + static_cast<std::size_t>(len) + 1);
+            continue;
+        }
         if (get_line(stream) == 0) break;
         // The terminator's place takes the newline so that the line goes out in one piece.
         const std::size_t len = line_length();

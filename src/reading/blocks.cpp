@@ -5,8 +5,9 @@
 //   read  --> block (or raw, once the input has shown a CR LF pair)
 //   raw   --> the CRs of its CR LF pairs marked, and the rest copied to the block
 //   block --> marked (marks.h): lf_bits, two_blank_bits, and for the condenser paren_bits,
-//             box_bits and digit_colon_bits; block_zero from a zero-byte search
-//         --> the lines that are not plain (lines.cpp), from those bits and a "!" search
+//             box_bits and digit_colon_bits; unmarked_bits, which give block_zero and
+//             whether the block holds the input's first pair
+//         --> the lines that are not plain (lines.cpp), from those bits
 //   block --> logical lines (lines.cpp), a batch of plain lines at a time where they allow,
 //             else one physical line at a time through get_line
 //
@@ -41,8 +42,7 @@ std::uint64_t two_blank_bits[bit_chunks];
 std::uint64_t paren_bits[bit_chunks];
 std::uint64_t box_bits[bit_chunks];
 std::uint64_t digit_colon_bits[bit_chunks];
-// The CRs of the CR LF pairs in a block, until the input has shown one.
-static std::uint64_t cr_bits[bit_chunks];
+std::uint64_t unmarked_bits[bit_chunks];
 
 // Once an input has shown a CR LF pair, its bytes are read here and copied to the block without
 // the CRs of the pairs.
@@ -95,15 +95,15 @@ std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t li
     return at >= from ? at : limit;
 }
 
-// The offset of the first zero byte of the block at or after from, block_end when there is none.
-static std::size_t find_zero(std::size_t from) {
-    const void* z = std::memchr(block + from, '\0', block_end - from);
-    return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : block_end;
+std::size_t next_unmarked(char byte, std::size_t from, std::size_t limit) {
+    std::size_t at = from;
+    while ((at = next_bit(unmarked_bits, at, limit)) < limit && block[at] != byte) ++at;
+    return at;
 }
 
 // Marks bytes[0, len) for set into bits, the rest of the last chunk filled with a byte that no
-// pattern takes and the chunks after it left without bits; returns whether the bytes may hold a
-// zero byte, a "!" or a CR.
+// pattern takes and the chunks after it left without bits; returns whether the bytes hold a zero
+// byte, a "!" or a CR.
 template <std::size_t n>
 static bool mark(mark_set set, char* bytes, std::size_t len, std::uint64_t* const (&bits)[n]) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
@@ -115,27 +115,29 @@ static bool mark(mark_set set, char* bytes, std::size_t len, std::uint64_t* cons
 }
 
 // Marks block[0, len) for the line scanner, and for the condenser when it wants, and finds its
-// first zero byte; returns whether the block may hold a zero byte, a "!" or a CR.
+// first zero byte; returns whether the block holds a zero byte, a "!" or a CR.
 static bool mark_block(std::size_t len) {
     bool unmarked;
     if (text_bits_wanted) {
-        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, paren_bits, box_bits, digit_colon_bits};
+        static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,
+                                              box_bits, digit_colon_bits, unmarked_bits};
         unmarked = mark(mark_set::condense, block, len, bits);
     } else {
-        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits};
+        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits};
         unmarked = mark(mark_set::lines, block, len, bits);
     }
     block_end = len;
-    block_zero = unmarked ? find_zero(0) : len;
+    block_zero = unmarked ? next_unmarked('\0', 0, len) : len;
     return unmarked;
 }
 
-// Marks in cr_bits the CR of each CR LF pair in bytes[0, n); returns whether there is one.
-static bool mark_pair_crs(char* bytes, std::size_t n) {
-    static std::uint64_t* const bits[] = {cr_bits};
-    // A CR that ends the bytes is followed by the neutral byte: it pairs with nothing yet.
-    mark(mark_set::pairs, bytes, n, bits);
-    return next_bit(cr_bits, 0, n) < n;
+// Whether block[0, n) holds a CR LF pair; the byte after it, filler or held, pairs with nothing.
+// A search rather than a walk over the unmarked bits, which a block of zero bytes fills.
+static bool has_pair(std::size_t n) {
+    const char* const end = block + n;
+    for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr; ++p)
+        if (p[1] == '\n') return true;
+    return false;
 }
 
 // Copies raw[0, n) to the block without the CRs of its CR LF pairs and returns the new length. The
@@ -167,7 +169,7 @@ bool refill(std::FILE* stream) {
         if (pairs_seen) n = drop_raw_pair_crs(n);
         bool unmarked = mark_block(n);
         // An unmarked byte may be the CR of the input's first pair.
-        if (got != 0 && unmarked && !pairs_seen && mark_pair_crs(block, n)) {
+        if (got != 0 && unmarked && !pairs_seen && has_pair(n)) {
             pairs_seen = true;
             std::memcpy(raw, block, n);
             n = drop_raw_pair_crs(n);
@@ -191,7 +193,7 @@ bool refill(std::FILE* stream) {
 
 void take(std::size_t to) {
     block_pos = to;
-    if (block_zero < to) block_zero = find_zero(to);
+    if (block_zero < to) block_zero = next_unmarked('\0', to, block_end);
 }
 
 std::size_t look_ahead(std::FILE* stream, std::size_t n) {

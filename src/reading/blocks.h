@@ -25,7 +25,7 @@ extern std::size_t block_pos;
 extern std::size_t block_end;
 // The offset of the block's first zero byte at or after block_pos, block_end when it has none.
 extern std::size_t block_zero;
-// Whether the block may hold a zero byte or a "!", which no mark shows: only a search finds them.
+// Whether the block holds a zero byte, a CR or a "!": whether any of unmarked_bits is set.
 extern bool block_unmarked;
 // Set by each read into the block, for a reader that looks at each block once as it comes.
 extern bool block_new;
@@ -41,6 +41,8 @@ extern std::uint64_t two_blank_bits[bit_chunks];
 extern std::uint64_t paren_bits[bit_chunks];
 extern std::uint64_t box_bits[bit_chunks];
 extern std::uint64_t digit_colon_bits[bit_chunks];
+// One bit for each zero byte, CR and "!" of the block, which are few: their readers tell them apart.
+extern std::uint64_t unmarked_bits[bit_chunks];
 
 // Sets the block reader up for a new input: the bytes of the last one are dropped. text_bits asks
 // for the bits that only the condenser needs.
@@ -75,6 +77,10 @@ inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
 
 // The offset of the last set bit of bits in [from, limit), or limit when there is none.
 std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit);
+
+// The offset of the first byte in [from, limit) of the block that equals byte, one of the bytes of
+// unmarked_bits, or limit when there is none.
+std::size_t next_unmarked(char byte, std::size_t from, std::size_t limit);
 
 // Sets the bit of block[at] in bits.
 inline void set_bit(std::uint64_t* bits, std::size_t at) {

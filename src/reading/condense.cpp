@@ -217,6 +217,11 @@ void condense_log(std::FILE* stream) {
                 condense_batch(from, block_pos);
                 continue;
             }
+            if (const long len = blank_line(); len >= 0) {
+                take(from + 1);
+                condense_batch(from + 1, from + 1 + static_cast<std::size_t>(len) + 1);
+                continue;
+            }
         } else {
             // Lines dropped after a box warning go one at a time.
             const long len = plain_line();

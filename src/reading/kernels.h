@@ -19,35 +19,33 @@ struct pattern {
     char next;
 };
 
-// The patterns of each set of marks.h, and whether the unmarked bytes below are looked for too.
+// The patterns of each set of marks.h; the unmarked bytes below are marked after them.
 struct line_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}};
-    static constexpr bool unmarked = true;
 };
 struct condense_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}, {'?', 0x0f, ':'}};
-    static constexpr bool unmarked = true;
-};
-struct pair_patterns {
-    static constexpr pattern set[] = {{'\r', 0, '\n'}};
-    static constexpr bool unmarked = false;
 };
 
-// The unmarked bytes, which only a search finds where they are: a zero byte, a CR and "!". A
-// byte is one of them when it equals this table's entry at its low four bits. Every other entry
+// The unmarked bytes, which no pattern above takes and which are few in a log, so that one row
+// of bits shows them all and its readers tell them apart: a zero byte, a CR and "!". A byte is
+// one of them when it equals this table's entry at its low four bits. Every other entry
 // has low bits other than its own place's, so that no byte equals it: 0xff, and 0x00 at place 15.
 alignas(16) constexpr unsigned char unmarked_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                                           0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
 
-// The number of patterns of a set.
+// The number of patterns of a set, and of the rows of bits that its marking fills: one for each
+// pattern, and one for the unmarked bytes after them.
 template <typename Patterns>
 constexpr std::size_t count_of = sizeof Patterns::set / sizeof(pattern);
+template <typename Patterns>
+constexpr std::size_t rows_of = count_of<Patterns> + 1;
 
 // Copies the rows that a kernel fills for a set to row, a local of the kernel, which its own
 // stores cannot change, so that they stay in registers.
 template <typename Patterns>
-QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[count_of<Patterns>]) {
-    for (std::size_t k = 0; k < count_of<Patterns>; ++k) row[k] = bits[k];
+QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[rows_of<Patterns>]) {
+    for (std::size_t k = 0; k < rows_of<Patterns>; ++k) row[k] = bits[k];
 }
 
 // Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the
@@ -90,7 +88,7 @@ using drop_function = std::size_t (*)(char* to, const char* from, std::size_t ch
 // the CRs of CR LF pairs.
 struct kernel {
     const char* name;
-    mark_function mark[3];
+    mark_function mark[2];
     drop_function drop_pair_crs;
 };
 

@@ -203,28 +203,35 @@ static void mark_long_lines(std::size_t chunks) {
     }
 }
 
-// Bit j of the result: a LF width bytes after byte j of chunk c, width from 65 to 128.
-static std::uint64_t lf_on(std::size_t c, std::size_t width) {
-    return (lf_bits[c + 1] >> (width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - width));
+// Bit j of the result: a LF width bytes after byte j of a chunk, width from 65 to 128, given the
+// LF bits of the two chunks after it.
+static std::uint64_t lf_on(std::uint64_t next, std::uint64_t after, std::size_t width) {
+    return (next >> (width - chunk_size)) | (after << (2 * chunk_size - width));
 }
 
 // Sets stop_bits[0, chunks) to the line starts that begin with two blanks or end a full piece on,
-// in one pass without branches: the bits of chunk c - 1 give the start that follows a LF at its
-// end. Only a LuaTeX log has full pieces of two widths.
+// in one pass without branches, with the LF bits of the chunk before and the two after kept in
+// registers as it goes. Only a LuaTeX log has full pieces of two widths.
 template <bool lua>
 static void mark_stop_starts(std::size_t chunks) {
+    std::uint64_t before = 0;
+    std::uint64_t here = lf_bits[0];
+    std::uint64_t next = lf_bits[1];
     for (std::size_t c = 0; c < chunks; ++c) {
-        const std::uint64_t carry = c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 0;
-        const std::uint64_t starts = (lf_bits[c] << 1) | carry;
-        const std::uint64_t full = lf_on(c, wrap_width) | (lua ? lf_on(c, wrap_width + 1) : 0);
+        const std::uint64_t after = lf_bits[c + 2];
+        const std::uint64_t starts = (here << 1) | (before >> (chunk_size - 1));
+        const std::uint64_t full = lf_on(next, after, wrap_width) | (lua ? lf_on(next, after, wrap_width + 1) : 0);
         stop_bits[c] = starts & (two_blank_bits[c] | full);
+        before = here;
+        here = next;
+        next = after;
     }
     for (std::size_t c = chunks; c < bit_chunks; ++c) stop_bits[c] = 0;
 }
 
 // Sets stop_bits and lines_end for a block that has just been read: the line starts that begin
 // with two blanks or end a full piece on; the error lines that a line number ends; the lines that
-// may fill the room; and, from searches, the lines that hold a zero byte or begin with "!".
+// may fill the room; and, from the unmarked bits, the lines that hold a zero byte or begin with "!".
 static void mark_lines(bool error_marks) {
     block_new = false;
     const std::size_t len = block_end;
@@ -239,18 +246,15 @@ static void mark_lines(bool error_marks) {
     while (last > 0 && lf_bits[last - 1] == 0) --last;
     lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
     if (!block_unmarked) return;
-    // Every zero byte of a line gives the same start: the search goes on after the line's end.
+    // Every zero byte of a line gives the same start: the walk goes on after the line's end.
     std::size_t from = block_pos;
-    for (std::size_t z = block_zero; z < len;) {
-        set_bit(stop_bits, line_start(from, z));
-        from = next_bit(lf_bits, z, len) + 1;
-        if (from >= len) break;
-        const void* next = std::memchr(block + from, '\0', len - from);
-        z = next != nullptr ? static_cast<std::size_t>(static_cast<const char*>(next) - block) : len;
+    for (std::size_t at = block_pos; (at = next_bit(unmarked_bits, at, len)) < len; ++at) {
+        if (block[at] == '!' && (at == 0 || block[at - 1] == '\n')) set_bit(stop_bits, at);
+        if (block[at] != '\0') continue;
+        set_bit(stop_bits, line_start(from, at));
+        from = next_bit(lf_bits, at, len) + 1;
+        at = from - 1;
     }
-    const char* const end = block + len;
-    for (const char* b = block + block_pos; (b = static_cast<const char*>(std::memchr(b, '!', end - b))) != nullptr; ++b)
-        if (b == block || b[-1] == '\n') set_bit(stop_bits, static_cast<std::size_t>(b - block));
 }
 
 // Most physical lines are logical lines as they stand: they end with a LF inside the block, are
@@ -271,6 +275,16 @@ long plain_line() {
     const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
     if (lf == block_end || needs_get_line(block_pos, lf)) return -1;
     return static_cast<long>(lf - block_pos);
+}
+
+long blank_line() {
+    const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
+    if (lf == block_end || lf - block_pos < 2 || block[block_pos] != ' ' || block[block_pos + 1] != ' ') return -1;
+    // The wrap rule sees the line without the dropped blank; LuaTeX's width is not for a line
+    // that begins with a blank.
+    const std::size_t len = lf - block_pos - 1;
+    if (len == wrap_width || lf - block_pos >= line_room || block_zero < lf) return -1;
+    return static_cast<long>(len);
 }
 
 // Whether the plain line block[at, lf) is an error line; the digit-colon bits spare the lines

@@ -36,6 +36,11 @@ void pass_plain_batch(int* error_seen);
 // The length of the line at block_pos when it is plain, else -1.
 long plain_line();
 
+// The length of the logical line that the physical line at block_pos gives when that begins with
+// two blanks, the first of which the reader drops, and is plain but for them; else -1. The
+// logical line is the physical one from its second byte on; none in any error line's form.
+long blank_line();
+
 }  // namespace quarnel
 
 #endif

@@ -13,14 +13,14 @@ constexpr std::size_t chunk_size = 64;
 
 // The sets of patterns that are marked together, in one pass; a set's masks come in this order.
 enum class mark_set {
-    lines,     // a LF; a blank followed by a blank
-    condense,  // as lines, then: "(" or ")"; a backslash followed by "h"; "0" to "?" followed by ":"
-    pairs,     // a CR followed by a LF
+    lines,     // a LF; a blank followed by a blank; a zero byte, a CR or "!"
+    condense,  // a LF; a blank followed by a blank; "(" or ")"; a backslash followed by "h"; "0" to
+               // "?" followed by ":"; a zero byte, a CR or "!"
 };
 
 // Sets bits[k][0, chunks) to the masks of pattern k of set over bytes. The byte after the last
-// chunk is read too. Returns whether the chunks may hold one of the unmarked bytes that the set looks for: a zero
-// byte, a "!" or a CR, which only a search finds where they are.
+// chunk is read too. Returns whether any bit of the last row, that of the zero bytes, CRs and
+// "!", is set.
 bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
 
 // Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the

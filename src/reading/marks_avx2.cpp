@@ -7,40 +7,45 @@
 
 namespace quarnel {
 
+// Marks the chunk at p, whose halves are lo and hi, for pattern k of the set and those after it;
+// the patterns unroll at compile time, so that each one's bytes are constants of the loop.
+template <typename Patterns, std::size_t k = 0>
+QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE void mark_patterns(const char* p, __m256i lo, __m256i hi,
+                                                                    std::uint64_t* const* bits, std::size_t c) {
+    constexpr pattern w = Patterns::set[k];
+    const __m256i byte = _mm256_set1_epi8(w.byte);
+    const __m256i fold = _mm256_set1_epi8(w.fold);
+    __m256i eq_lo = _mm256_cmpeq_epi8(w.fold != 0 ? _mm256_or_si256(lo, fold) : lo, byte);
+    __m256i eq_hi = _mm256_cmpeq_epi8(w.fold != 0 ? _mm256_or_si256(hi, fold) : hi, byte);
+    if constexpr (w.next != 0) {
+        const __m256i next = _mm256_set1_epi8(w.next);
+        eq_lo = _mm256_and_si256(eq_lo, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), next));
+        eq_hi = _mm256_and_si256(eq_hi, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33)), next));
+    }
+    const auto low = static_cast<unsigned>(_mm256_movemask_epi8(eq_lo));
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(eq_hi));
+    bits[k][c] = low | (static_cast<std::uint64_t>(high) << 32);
+    if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(p, lo, hi, bits, c);
+}
+
 template <typename Patterns>
 QUARNEL_TARGET_AVX2 static bool mark_avx2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    constexpr std::size_t n = count_of<Patterns>;
-    std::uint64_t* bits[n];
+    std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
     const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(unmarked_table)));
-    __m256i unmarked = _mm256_setzero_si256();
+    std::uint64_t any = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        for (std::size_t k = 0; k < n; ++k) {
-            const pattern& w = Patterns::set[k];
-            const __m256i byte = _mm256_set1_epi8(w.byte);
-            const __m256i fold = _mm256_set1_epi8(w.fold);
-            __m256i eq_lo = _mm256_cmpeq_epi8(_mm256_or_si256(lo, fold), byte);
-            __m256i eq_hi = _mm256_cmpeq_epi8(_mm256_or_si256(hi, fold), byte);
-            if (w.next != 0) {
-                const __m256i next = _mm256_set1_epi8(w.next);
-                const __m256i lo_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-                const __m256i hi_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
-                eq_lo = _mm256_and_si256(eq_lo, _mm256_cmpeq_epi8(lo_next, next));
-                eq_hi = _mm256_and_si256(eq_hi, _mm256_cmpeq_epi8(hi_next, next));
-            }
-            const auto low = static_cast<unsigned>(_mm256_movemask_epi8(eq_lo));
-            const auto high = static_cast<unsigned>(_mm256_movemask_epi8(eq_hi));
-            bits[k][c] = low | (static_cast<std::uint64_t>(high) << 32);
-        }
-        if (Patterns::unmarked) {
-            unmarked = _mm256_or_si256(unmarked, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lo), lo));
-            unmarked = _mm256_or_si256(unmarked, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, hi), hi));
-        }
+        mark_patterns<Patterns>(p, lo, hi, bits, c);
+        const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lo), lo)));
+        const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, hi), hi)));
+        const std::uint64_t found = low | (static_cast<std::uint64_t>(high) << 32);
+        bits[count_of<Patterns>][c] = found;
+        any |= found;
     }
-    return _mm256_testz_si256(unmarked, unmarked) == 0;
+    return any != 0;
 }
 
 // above[j] selects the bytes of a 32-byte register from j on; above[32] selects none.
@@ -103,7 +108,7 @@ QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* 
 
 const kernel avx2_kernel = {
     "avx2",
-    {mark_avx2<line_patterns>, mark_avx2<condense_patterns>, mark_avx2<pair_patterns>},
+    {mark_avx2<line_patterns>, mark_avx2<condense_patterns>},
     drop_pair_crs_avx2,
 };
 

@@ -16,36 +16,43 @@ static std::uint64_t bits_of(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_
     return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
 }
 
+constexpr std::size_t lanes = chunk_size / 16;
+
+// Marks the chunk at p, held in v, for pattern k of the set and those after it; the patterns
+// unroll at compile time, so that each one's bytes are constants of the loop.
+template <typename Patterns, std::size_t k = 0>
+static QUARNEL_ALWAYS_INLINE void mark_patterns(const std::uint8_t* p, const uint8x16_t (&v)[lanes],
+                                                std::uint64_t* const* bits, std::size_t c) {
+    constexpr pattern w = Patterns::set[k];
+    const uint8x16_t byte = vdupq_n_u8(static_cast<std::uint8_t>(w.byte));
+    uint8x16_t eq[lanes];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        eq[i] = vceqq_u8(w.fold != 0 ? vorrq_u8(v[i], vdupq_n_u8(static_cast<std::uint8_t>(w.fold))) : v[i], byte);
+        if constexpr (w.next != 0)
+            eq[i] = vandq_u8(eq[i], vceqq_u8(vld1q_u8(p + 16 * i + 1), vdupq_n_u8(static_cast<std::uint8_t>(w.next))));
+    }
+    bits[k][c] = bits_of(eq[0], eq[1], eq[2], eq[3]);
+    if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(p, v, bits, c);
+}
+
 template <typename Patterns>
 static bool mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    constexpr std::size_t n = count_of<Patterns>;
-    std::uint64_t* bits[n];
+    std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
-    constexpr std::size_t lanes = chunk_size / 16;
     const uint8x16_t table = vld1q_u8(unmarked_table);
-    uint8x16_t unmarked = vdupq_n_u8(0);
+    std::uint64_t any = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes + c * chunk_size);
         uint8x16_t v[lanes];
-        for (std::size_t i = 0; i < lanes; ++i) {
-            v[i] = vld1q_u8(p + 16 * i);
-            if (Patterns::unmarked)
-                unmarked = vorrq_u8(unmarked, vceqq_u8(vqtbl1q_u8(table, vandq_u8(v[i], vdupq_n_u8(15))), v[i]));
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            const pattern& w = Patterns::set[k];
-            const uint8x16_t byte = vdupq_n_u8(static_cast<std::uint8_t>(w.byte));
-            const uint8x16_t fold = vdupq_n_u8(static_cast<std::uint8_t>(w.fold));
-            uint8x16_t eq[lanes];
-            for (std::size_t i = 0; i < lanes; ++i) {
-                eq[i] = vceqq_u8(vorrq_u8(v[i], fold), byte);
-                if (w.next != 0)
-                    eq[i] = vandq_u8(eq[i], vceqq_u8(vld1q_u8(p + 16 * i + 1), vdupq_n_u8(static_cast<std::uint8_t>(w.next))));
-            }
-            bits[k][c] = bits_of(eq[0], eq[1], eq[2], eq[3]);
-        }
+        for (std::size_t i = 0; i < lanes; ++i) v[i] = vld1q_u8(p + 16 * i);
+        mark_patterns<Patterns>(p, v, bits, c);
+        uint8x16_t eq[lanes];
+        for (std::size_t i = 0; i < lanes; ++i) eq[i] = vceqq_u8(vqtbl1q_u8(table, vandq_u8(v[i], vdupq_n_u8(15))), v[i]);
+        const std::uint64_t found = bits_of(eq[0], eq[1], eq[2], eq[3]);
+        bits[count_of<Patterns>][c] = found;
+        any |= found;
     }
-    return vmaxvq_u8(unmarked) != 0;
+    return any != 0;
 }
 
 struct neon_pair_ops {
@@ -61,7 +68,7 @@ struct neon_pair_ops {
 
 const kernel neon_kernel = {
     "neon",
-    {mark_neon<line_patterns>, mark_neon<condense_patterns>, mark_neon<pair_patterns>},
+    {mark_neon<line_patterns>, mark_neon<condense_patterns>},
     drop_pair_crs_with<neon_pair_ops>,
 };
 

@@ -6,9 +6,9 @@ namespace quarnel {
 template <typename Patterns>
 static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     constexpr std::size_t n = count_of<Patterns>;
-    std::uint64_t* bits[n];
+    std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
-    bool unmarked = false;
+    std::uint64_t any = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         for (std::size_t k = 0; k < n; ++k) {
@@ -19,15 +19,20 @@ static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* co
                          << i;
             bits[k][c] = found;
         }
-        for (std::size_t i = 0; Patterns::unmarked && i < chunk_size; ++i)
-            unmarked |= unmarked_table[static_cast<unsigned char>(p[i]) & 15] == static_cast<unsigned char>(p[i]);
+        std::uint64_t found = 0;
+        for (std::size_t i = 0; i < chunk_size; ++i) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            found |= static_cast<std::uint64_t>(unmarked_table[b & 15] == b) << i;
+        }
+        bits[n][c] = found;
+        any |= found;
     }
-    return unmarked;
+    return any != 0;
 }
 
 const kernel scalar_kernel = {
     "scalar",
-    {mark_scalar<line_patterns>, mark_scalar<condense_patterns>, mark_scalar<pair_patterns>},
+    {mark_scalar<line_patterns>, mark_scalar<condense_patterns>},
     drop_pair_crs_with<scalar_pair_ops>,
 };
 

@@ -43,7 +43,7 @@ static std::string random_bytes(std::mt19937& rng, std::size_t n) {
 TEST(MarkingKernels, SameBitsAsScalar) {
     const std::vector<const kernel*> ks = kernels_here();
     constexpr std::size_t max_chunks = 64;
-    constexpr std::size_t rows = 5;
+    constexpr std::size_t rows = 6;
     std::mt19937 rng(64);
     for (int trial = 0; trial < 300; ++trial) {
         const std::size_t chunks = 1 + static_cast<std::size_t>(trial) % max_chunks;
@@ -53,7 +53,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
         if (trial % 3 == 0)
             for (char& c : bytes)
                 if (c == '\0' || c == '!' || c == '\r') c = 'y';
-        for (int set = 0; set < 3; ++set) {
+        for (int set = 0; set < 2; ++set) {
             std::vector<std::uint64_t> want(rows * max_chunks), got(rows * max_chunks);
             std::uint64_t* want_rows[rows];
             std::uint64_t* got_rows[rows];
@@ -62,14 +62,22 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 got_rows[k] = &got[k * max_chunks];
             }
             const bool want_rare = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
+            // The scalar kernel's last row holds the zero bytes, CRs and "!", and nothing else.
+            const std::uint64_t* unmarked = want_rows[set == 0 ? 2 : 5];
+            bool any = false;
+            for (std::size_t i = 0; i < chunks * chunk_size; ++i) {
+                const bool is = bytes[i] == '\0' || bytes[i] == '!' || bytes[i] == '\r';
+                any |= is;
+                ASSERT_EQ((unmarked[i / chunk_size] >> (i % chunk_size)) & 1, is ? 1U : 0U)
+                    << "set " << set << ", trial " << trial << ", byte " << i << " of value "
+                    << static_cast<int>(static_cast<unsigned char>(bytes[i]));
+            }
+            EXPECT_EQ(want_rare, any) << "set " << set << ", trial " << trial;
             for (const kernel* k : ks) {
                 std::fill(got.begin(), got.end(), 0);
                 const bool got_rare = k->mark[set](bytes.data(), chunks, got_rows);
                 EXPECT_EQ(got, want) << k->name << ", set " << set << ", trial " << trial;
-                // The pairs are marked without the rare search.
-                if (set != 2) {
-                    EXPECT_EQ(got_rare, want_rare) << k->name << ", set " << set << ", trial " << trial;
-                }
+                EXPECT_EQ(got_rare, want_rare) << k->name << ", set " << set << ", trial " << trial;
             }
         }
     }
