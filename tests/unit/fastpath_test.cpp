@@ -30,6 +30,11 @@ static std::string generated_log(std::mt19937& rng) {
         const int kind = pick(rng);
         if (kind < 15) {
             l = std::string(78 + pick(rng) % 4, 'a' + static_cast<char>(pick(rng) % 26));
+            // Two or three leading blanks, of which the reader drops one before the wrap rule.
+            if (pick(rng) < 30) {
+                const std::size_t blanks = 2 + static_cast<std::size_t>(pick(rng) % 2);
+                l.replace(0, blanks, blanks, ' ');
+            }
         } else if (kind < 17) {
             l = std::string(9990 + pick(rng) % 20, 'w');
         } else if (kind < 19) {
