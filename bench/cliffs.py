@@ -64,8 +64,19 @@ def backslash_h():
     return groups(b"\\h" * 40 + b"\n")
 
 
+def crs():
+    # Lines of lone CRs, a byte that only the walk over the rare bytes finds, and no pair.
+    return groups(b"\r" * 40 + b"x\n")
+
+
+def bangs():
+    # Lines of "!", the rare byte that begins an error line, none of them at a line start.
+    return groups(b"x" + b"!" * 40 + b"\n")
+
+
 INPUTS = {f.__name__.replace("_", "-"): f for f in (zeros, close_open, colons, overfull, closes, parens,
-                                                     empty_lines, blank_lines, zero_lines, backslash_h)}
+                                                     empty_lines, blank_lines, zero_lines, backslash_h,
+                                                     crs, bangs)}
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--names"]:

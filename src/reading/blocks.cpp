@@ -95,10 +95,19 @@ std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t li
     return at >= from ? at : limit;
 }
 
-std::size_t next_unmarked(char byte, std::size_t from, std::size_t limit) {
+// The unmarked bytes that a walk for a zero byte passes before a search takes over, so that a block
+// dense in CRs or "!" costs no step for each of them.
+static constexpr int walk_misses = 16;
+
+std::size_t next_zero(std::size_t from, std::size_t limit) {
+    bit_walk walk = walk_bits(unmarked_bits, from, limit);
     std::size_t at = from;
-    while ((at = next_bit(unmarked_bits, at, limit)) < limit && block[at] != byte) ++at;
-    return at;
+    for (int miss = 0; miss < walk_misses; ++miss) {
+        at = walk.next();
+        if (at >= limit || block[at] == '\0') return at;
+    }
+    const void* z = std::memchr(block + at + 1, '\0', limit - at - 1);
+    return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : limit;
 }
 
 // Marks bytes[0, len) for set into bits, the rest of the last chunk filled with a byte that no
@@ -127,16 +136,19 @@ static bool mark_block(std::size_t len) {
         unmarked = mark(mark_set::lines, block, len, bits);
     }
     block_end = len;
-    block_zero = unmarked ? next_unmarked('\0', 0, len) : len;
+    block_zero = unmarked ? next_zero(0, len) : len;
     return unmarked;
 }
 
-// Whether block[0, n) holds a CR LF pair; the byte after it, filler or held, pairs with nothing.
-// A search rather than a walk over the unmarked bits, which a block of zero bytes fills.
+// Whether block[0, n) holds a CR LF pair: an unmarked byte that a LF follows, and a CR. The byte
+// after the block, filler or held, pairs with nothing.
 static bool has_pair(std::size_t n) {
-    const char* const end = block + n;
-    for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr; ++p)
-        if (p[1] == '\n') return true;
+    const std::size_t chunks = (n + chunk_size - 1) / chunk_size;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::uint64_t before_lf = (lf_bits[c] >> 1) | (lf_bits[c + 1] << (chunk_size - 1));
+        for (std::uint64_t m = unmarked_bits[c] & before_lf; m != 0; m &= m - 1)
+            if (block[c * chunk_size + trailing_zeros(m)] == '\r') return true;
+    }
     return false;
 }
 
@@ -193,7 +205,7 @@ bool refill(std::FILE* stream) {
 
 void take(std::size_t to) {
     block_pos = to;
-    if (block_zero < to) block_zero = next_unmarked('\0', to, block_end);
+    if (block_zero < to) block_zero = next_zero(to, block_end);
 }
 
 std::size_t look_ahead(std::FILE* stream, std::size_t n) {

@@ -75,12 +75,38 @@ inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
     return at < limit ? at : limit;
 }
 
+// A walk over the set bits of bits in [from, limit), in order, for a loop that visits each of
+// them, where next_bit would start from its offset again every time; made by walk_bits.
+struct bit_walk {
+    const std::uint64_t* bits;
+    std::size_t chunk;  // the chunk of mask
+    std::size_t last;   // the last chunk of the walk
+    std::size_t limit;
+    std::uint64_t mask;  // the bits of chunk that are still to come
+
+    // The next set bit, or limit when none is left.
+    std::size_t next() {
+        while (mask == 0) {
+            if (++chunk > last) return limit;
+            mask = bits[chunk];
+        }
+        const std::size_t at = chunk * chunk_size + trailing_zeros(mask);
+        mask &= mask - 1;
+        return at < limit ? at : limit;
+    }
+};
+
+inline bit_walk walk_bits(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
+    const std::size_t c = from / chunk_size;
+    if (from >= limit) return {bits, c, c, limit, 0};
+    return {bits, c, (limit - 1) / chunk_size, limit, bits[c] & (~std::uint64_t{0} << (from % chunk_size))};
+}
+
 // The offset of the last set bit of bits in [from, limit), or limit when there is none.
 std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit);
 
-// The offset of the first byte in [from, limit) of the block that equals byte, one of the bytes of
-// unmarked_bits, or limit when there is none.
-std::size_t next_unmarked(char byte, std::size_t from, std::size_t limit);
+// The offset of the first zero byte of block[from, limit), or limit when there is none.
+std::size_t next_zero(std::size_t from, std::size_t limit);
 
 // Sets the bit of block[at] in bits.
 inline void set_bit(std::uint64_t* bits, std::size_t at) {

@@ -149,7 +149,8 @@ static void block_add_chars(std::size_t from, std::size_t to) {
     }
     std::size_t out = from;
     std::size_t depth = 0;
-    for (std::size_t p = from; (p = next_bit(paren_bits, p, to)) < to; ++p) {
+    bit_walk parens = walk_bits(paren_bits, from, to);
+    for (std::size_t p; (p = parens.next()) < to;) {
         if (block[p] == '(') {
             if (depth == open_room) {
                 append_bytes(block + out, p - out);

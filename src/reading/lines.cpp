@@ -203,29 +203,25 @@ static void mark_long_lines(std::size_t chunks) {
     }
 }
 
-// Bit j of the result: a LF width bytes after byte j of a chunk, width from 65 to 128, given the
-// LF bits of the two chunks after it.
-static std::uint64_t lf_on(std::uint64_t next, std::uint64_t after, std::size_t width) {
-    return (next >> (width - chunk_size)) | (after << (2 * chunk_size - width));
+// Bit j of the result: a LF width bytes after byte j of chunk c, width from 65 to 128.
+static std::uint64_t lf_on(std::size_t c, std::size_t width) {
+    return (lf_bits[c + 1] >> (width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - width));
 }
 
-// Sets stop_bits[0, chunks) to the line starts that begin with two blanks or end a full piece on,
-// in one pass without branches, with the LF bits of the chunk before and the two after kept in
-// registers as it goes. Only a LuaTeX log has full pieces of two widths.
+// The stop bits of chunk c, given the LF bits of the chunk before it: the line starts that begin
+// with two blanks or end a full piece on. Only a LuaTeX log has full pieces of two widths.
+template <bool lua>
+static std::uint64_t stop_starts(std::size_t c, std::uint64_t before) {
+    const std::uint64_t starts = (lf_bits[c] << 1) | (before >> (chunk_size - 1));
+    const std::uint64_t full = lf_on(c, wrap_width) | (lua ? lf_on(c, wrap_width + 1) : 0);
+    return starts & (two_blank_bits[c] | full);
+}
+
+// Sets stop_bits[0, chunks) in one pass without branches, which the compiler can widen.
 template <bool lua>
 static void mark_stop_starts(std::size_t chunks) {
-    std::uint64_t before = 0;
-    std::uint64_t here = lf_bits[0];
-    std::uint64_t next = lf_bits[1];
-    for (std::size_t c = 0; c < chunks; ++c) {
-        const std::uint64_t after = lf_bits[c + 2];
-        const std::uint64_t starts = (here << 1) | (before >> (chunk_size - 1));
-        const std::uint64_t full = lf_on(next, after, wrap_width) | (lua ? lf_on(next, after, wrap_width + 1) : 0);
-        stop_bits[c] = starts & (two_blank_bits[c] | full);
-        before = here;
-        here = next;
-        next = after;
-    }
+    if (chunks > 0) stop_bits[0] = stop_starts<lua>(0, 0);
+    for (std::size_t c = 1; c < chunks; ++c) stop_bits[c] = stop_starts<lua>(c, lf_bits[c - 1]);
     for (std::size_t c = chunks; c < bit_chunks; ++c) stop_bits[c] = 0;
 }
 
@@ -246,14 +242,19 @@ static void mark_lines(bool error_marks) {
     while (last > 0 && lf_bits[last - 1] == 0) --last;
     lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
     if (!block_unmarked) return;
-    // Every zero byte of a line gives the same start: the walk goes on after the line's end.
-    std::size_t from = block_pos;
-    for (std::size_t at = block_pos; (at = next_bit(unmarked_bits, at, len)) < len; ++at) {
-        if (block[at] == '!' && (at == 0 || block[at - 1] == '\n')) set_bit(stop_bits, at);
-        if (block[at] != '\0') continue;
-        set_bit(stop_bits, line_start(from, at));
-        from = next_bit(lf_bits, at, len) + 1;
-        at = from - 1;
+    // A "!" that begins a line is one of the unmarked bytes at the line starts, where the block's
+    // start is one.
+    for (std::size_t c = block_pos / chunk_size; c < chunks; ++c) {
+        const std::uint64_t starts = (lf_bits[c] << 1) | (c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 1);
+        for (std::uint64_t m = unmarked_bits[c] & starts; m != 0; m &= m - 1) {
+            const std::size_t at = c * chunk_size + trailing_zeros(m);
+            if (at >= block_pos && block[at] == '!') set_bit(stop_bits, at);
+        }
+    }
+    // Every zero byte of a line gives the same start: the search goes on after the line's end.
+    for (std::size_t from = block_pos, z; (z = next_zero(from, len)) < len;) {
+        set_bit(stop_bits, line_start(from, z));
+        from = next_bit(lf_bits, z, len) + 1;
     }
 }
 
@@ -305,11 +306,11 @@ void pass_plain_batch(int* error_seen) {
     std::size_t lf = next_bit(lf_bits, start, block_end);
     if (needs_get_line(start, lf)) return;
     if (stop_at_error && block_error_line(start, lf)) *error_seen = 1;
-    std::size_t at = lf + 1;
-    while ((at = next_bit(stop_bits, at, lines_end)) < lines_end) {
+    bit_walk stops = walk_bits(stop_bits, lf + 1, lines_end);
+    std::size_t at;
+    while ((at = stops.next()) < lines_end) {
         lf = next_bit(lf_bits, at, block_end);
         if (needs_get_line(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
-        ++at;
     }
     take(at);
 }

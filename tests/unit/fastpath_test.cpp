@@ -106,3 +106,20 @@ TEST(FastPath, DeepGroupsMatchTheReference) {
     };
     for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]");
 }
+
+// Lines that the fast path must hand on, or take with care: a zero byte in a line that begins with
+// two blanks, such a line longer than the line's room, lines with a zero byte one after another
+// and at their very start, "!" lines right after them, and runs of CRs and "!" with a LF pair late.
+TEST(FastPath, LinesOffTheFastPathMatchTheReference) {
+    using namespace std::string_literals;
+    const std::string logs[] = {
+        "x\n  a\0b\n  c\n"s,
+        "x\n  " + std::string(10000, 'a') + "\nend\n",
+        "x\n  " + std::string(9997, 'a') + "\n   " + std::string(9996, 'b') + "\nend\n",
+        "x\na\0\n\0b\n\0\n!c\nl.1 d\n"s,
+        "\0!\n!a\0\n  \0\n!b\nl.2 e\n"s,
+        "x\n" + std::string(70000, '\r') + "\r\n!e\r\nl.3 f\r\n",
+        "x\n" + std::string(70000, '!') + "\n!g\nl.4 h\n",
+    };
+    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]");
+}
