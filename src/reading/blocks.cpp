@@ -95,18 +95,11 @@ std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t li
     return at >= from ? at : limit;
 }
 
-// The unmarked bytes that a walk for a zero byte passes before a search takes over, so that a block
-// dense in CRs or "!" costs no step for each of them.
-static constexpr int walk_misses = 16;
-
+// A search rather than a walk over the unmarked bits, which a log may fill with CRs or "!": each
+// search starts where the last one ended, and steps over them at the speed of memchr.
 std::size_t next_zero(std::size_t from, std::size_t limit) {
-    bit_walk walk = walk_bits(unmarked_bits, from, limit);
-    std::size_t at = from;
-    for (int miss = 0; miss < walk_misses; ++miss) {
-        at = walk.next();
-        if (at >= limit || block[at] == '\0') return at;
-    }
-    const void* z = std::memchr(block + at + 1, '\0', limit - at - 1);
+    if (from >= limit) return limit;
+    const void* z = std::memchr(block + from, '\0', limit - from);
     return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : limit;
 }
 
