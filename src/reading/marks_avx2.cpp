@@ -63,7 +63,7 @@ static constexpr byte_masks make_byte_masks() {
 static constexpr byte_masks masks = make_byte_masks();
 
 // The bytes of v from j on replaced by those of later; j of 32 leaves v as it is.
-QUARNEL_TARGET_AVX2 static __m256i from_on(__m256i v, __m256i later, std::size_t j) {
+QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE __m256i from_on(__m256i v, __m256i later, std::size_t j) {
     return _mm256_blendv_epi8(v, later, _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.above[j])));
 }
 
@@ -71,8 +71,8 @@ QUARNEL_TARGET_AVX2 static __m256i from_on(__m256i v, __m256i later, std::size_t
 // number kept; v holds the bytes at p, and next those at p + 1. Taking out the t-th of them, in
 // order, moves the bytes from its place on to those of p + t. The first two go without a branch
 // on the data; more than two in 32 bytes are rare.
-QUARNEL_TARGET_AVX2 static std::size_t store_without(char* to, const char* p, __m256i v, __m256i next,
-                                                     std::uint64_t drops) {
+QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE std::size_t store_without(char* to, const char* p, __m256i v,
+                                                                           __m256i next, std::uint64_t drops) {
     v = from_on(v, next, trailing_zeros(drops | std::uint64_t{1} << 32));
     std::uint64_t rest = drops & (drops - 1);
     v = from_on(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)),
