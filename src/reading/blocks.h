@@ -83,18 +83,18 @@ struct bit_walk {
     std::size_t last;   // the last chunk of the walk
     std::size_t limit;
     std::uint64_t mask;  // the bits of chunk that are still to come
-
-    // The next set bit, or limit when none is left.
-    std::size_t next() {
-        while (mask == 0) {
-            if (++chunk > last) return limit;
-            mask = bits[chunk];
-        }
-        const std::size_t at = chunk * chunk_size + trailing_zeros(mask);
-        mask &= mask - 1;
-        return at < limit ? at : limit;
-    }
 };
+
+// The walk's next set bit, or its limit when none is left.
+inline std::size_t next_set(bit_walk& w) {
+    while (w.mask == 0) {
+        if (++w.chunk > w.last) return w.limit;
+        w.mask = w.bits[w.chunk];
+    }
+    const std::size_t at = w.chunk * chunk_size + trailing_zeros(w.mask);
+    w.mask &= w.mask - 1;
+    return at < w.limit ? at : w.limit;
+}
 
 inline bit_walk walk_bits(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
     const std::size_t c = from / chunk_size;

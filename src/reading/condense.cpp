@@ -150,7 +150,7 @@ static void block_add_chars(std::size_t from, std::size_t to) {
     std::size_t out = from;
     std::size_t depth = 0;
     bit_walk parens = walk_bits(paren_bits, from, to);
-    for (std::size_t p; (p = parens.next()) < to;) {
+    for (std::size_t p; (p = next_set(parens)) < to;) {
         if (block[p] == '(') {
             if (depth == open_room) {
                 append_bytes(block + out, p - out);

@@ -308,7 +308,7 @@ void pass_plain_batch(int* error_seen) {
     if (stop_at_error && block_error_line(start, lf)) *error_seen = 1;
     bit_walk stops = walk_bits(stop_bits, lf + 1, lines_end);
     std::size_t at;
-    while ((at = stops.next()) < lines_end) {
+    while ((at = next_set(stops)) < lines_end) {
         lf = next_bit(lf_bits, at, block_end);
         if (needs_get_line(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
     }
