@@ -3,10 +3,10 @@
 // The pipeline, from the stream to logical lines:
 //
 //   read  --> block (or raw, once the input has shown a CR LF pair)
-//   raw   --> the CRs of its CR LF pairs marked, and the rest copied to the block
+//   raw   --> copied to the block without the CRs of its CR LF pairs
 //   block --> marked (marks.h): lf_bits, two_blank_bits, and for the condenser paren_bits,
-//             box_bits and digit_colon_bits; unmarked_bits, which give block_zero and
-//             whether the block holds the input's first pair
+//             box_bits and digit_colon_bits; unmarked_bits, which show whether the block
+//             holds the input's first pair; block_zero from a zero-byte search
 //         --> the lines that are not plain (lines.cpp), from those bits
 //   block --> logical lines (lines.cpp), a batch of plain lines at a time where they allow,
 //             else one physical line at a time through get_line
@@ -103,14 +103,14 @@ std::size_t next_zero(std::size_t from, std::size_t limit) {
     return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - block) : limit;
 }
 
-// Marks bytes[0, len) for set into bits, the rest of the last chunk filled with a byte that no
+// Marks block[0, len) for set into bits, the rest of the last chunk filled with a byte that no
 // pattern takes and the chunks after it left without bits; returns whether the bytes hold a zero
 // byte, a "!" or a CR.
 template <std::size_t n>
-static bool mark(mark_set set, char* bytes, std::size_t len, std::uint64_t* const (&bits)[n]) {
+static bool mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)[n]) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    std::memset(bytes + len, filler_byte, chunks * chunk_size + 1 - len);
-    const bool unmarked = mark_chunks(set, bytes, chunks, bits);
+    std::memset(block + len, filler_byte, chunks * chunk_size + 1 - len);
+    const bool unmarked = mark_chunks(set, block, chunks, bits);
     for (std::uint64_t* b : bits)
         for (std::size_t c = chunks; c < bit_chunks; ++c) b[c] = 0;
     return unmarked;
@@ -123,10 +123,10 @@ static bool mark_block(std::size_t len) {
     if (text_bits_wanted) {
         static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,
                                               box_bits, digit_colon_bits, unmarked_bits};
-        unmarked = mark(mark_set::condense, block, len, bits);
+        unmarked = mark(mark_set::condense, len, bits);
     } else {
         static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits};
-        unmarked = mark(mark_set::lines, block, len, bits);
+        unmarked = mark(mark_set::lines, len, bits);
     }
     block_end = len;
     block_zero = unmarked ? next_zero(0, len) : len;

@@ -76,7 +76,8 @@ inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
 }
 
 // A walk over the set bits of bits in [from, limit), in order, for a loop that visits each of
-// them, where next_bit would start from its offset again every time; made by walk_bits.
+// them, where next_bit would start from its offset again every time; made by walk_bits. next_bit
+// keeps a loop of its own: built on a walk, it costs the line scanner more instructions.
 struct bit_walk {
     const std::uint64_t* bits;
     std::size_t chunk;  // the chunk of mask
@@ -96,6 +97,7 @@ inline std::size_t next_set(bit_walk& w) {
     return at < w.limit ? at : w.limit;
 }
 
+// The walk over the set bits of bits in [from, limit), from its first.
 inline bit_walk walk_bits(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
     const std::size_t c = from / chunk_size;
     if (from >= limit) return {bits, c, c, limit, 0};
