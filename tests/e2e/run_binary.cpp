@@ -139,7 +139,7 @@ static int exit_status(pid_t pid) {
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
-RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
+static RunResult run_once(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
     const std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
     const std::string in_name = temp_file(input);
     const std::string out_name = temp_file("");
@@ -187,6 +187,16 @@ RunResult run_quarnel(const std::vector<std::string>& words, const std::string& 
     std::remove(in_name.c_str());
     std::remove(out_name.c_str());
     std::remove(err_name.c_str());
+    return r;
+}
+
+// Under wine, about one start in a thousand ends with status 1 before the program writes
+// anything, which quarnel never does: it gives status 1 only with a report or a message. Such a
+// run is tried again, twice at most; anywhere else the first run counts.
+RunResult run_quarnel(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
+    RunResult r = run_once(words, input, setup);
+    for (int again = 0; again < 2 && under_wine() && r.status == 1 && r.out.empty() && r.err.empty(); ++again)
+        r = run_once(words, input, setup);
     return r;
 }
 
