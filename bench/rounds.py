@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Times quarnel beside wc -l on each input and prints a table:
-bench/rounds.py logs|cliffs ROUNDS TIMEOUT QUARNEL READ_LOOP WORK NAME=FILE...
+bench/rounds.py logs|cliffs ROUNDS TIMEOUT QUARNEL READ_LOOP MARK_LOOP WORK NAME=FILE...
 
 The runs are interleaved: each round runs every command once, so that the machine's drift over the
 minutes of a run hits every figure alike, and each figure is the best of its rounds (a slow command
 gets fewer, see BUDGET). "logs" times the read loop too (the floor for any program that reads the
-file) and takes the peak resident set of each command from /usr/bin/time; "cliffs" prints one line
-for each input, with each mode's ratio to wc -l. A figure marked "*" is of a run that stopped early."""
+file) and the mark loop in the marks of -! and in those of the other modes (the floor of quarnel's
+design, which marks every byte before it looks at a line), and takes the peak resident set of each
+command from /usr/bin/time; "cliffs" prints one line for each input, with each mode's ratio to wc -l.
+A figure marked "*" is of a run that stopped early."""
 import os
 import select
 import subprocess
@@ -46,9 +48,9 @@ def peak(argv, timeout, out):
 
 
 def main():
-    kind, rounds, timeout, quarnel, read_loop, work = sys.argv[1:7]
+    kind, rounds, timeout, quarnel, read_loop, mark_loop, work = sys.argv[1:8]
     rounds, timeout = int(rounds), float(timeout)
-    inputs = [a.split("=", 1) for a in sys.argv[7:]]
+    inputs = [a.split("=", 1) for a in sys.argv[8:]]
     modes = {"report": [], "-c": ["-c"], "-!": ["-!"]}
     err = os.path.join(work, "stderr.out")
 
@@ -57,6 +59,8 @@ def main():
         commands[name, "wc -l"] = ["wc", "-l", f]
         if kind == "logs":
             commands[name, "read"] = [read_loop, f]
+            commands[name, "marks -!"] = [mark_loop, f, "-!"]
+            commands[name, "marks"] = [mark_loop, f]
         for mode, args in modes.items():
             commands[name, mode] = [quarnel, *args, f]
         # Every command reads the file from the page cache, the first one included.
@@ -88,14 +92,14 @@ def main():
         return "-" if t is None or b is None else f"{t / b:.2f}"
 
     if kind == "logs":
-        print(f"{'log':<6} {'mode':<7} {'seconds':>8} {'MB/s':>6} {'x wc -l':>8} {'x read':>7} {'peak KiB':>9}")
+        print(f"{'log':<6} {'mode':<8} {'seconds':>8} {'MB/s':>6} {'x wc -l':>8} {'x read':>7} {'peak KiB':>9}")
         for name, f in inputs:
             size = os.path.getsize(f) / 1e6
-            for mode in ["wc -l", "read", *modes]:
+            for mode in ["wc -l", "read", "marks -!", "marks", *modes]:
                 key = name, mode
                 rate = "-" if best[key] is None else f"{size / best[key]:.0f}"
                 kib = "-" if best[key] is None else peak(commands[key], timeout, os.path.join(work, "time.out"))
-                print(f"{name:<6} {mode:<7} {seconds(key):>8} {rate:>6} {ratio(key, 'wc -l'):>8} "
+                print(f"{name:<6} {mode:<8} {seconds(key):>8} {rate:>6} {ratio(key, 'wc -l'):>8} "
                       f"{ratio(key, 'read'):>7} {kib:>9}")
     else:
         print(f"{'input':<12} {'MB':>5} {'wc -l':>7}" + "".join(f" {m:>8} {'x wc':>8}" for m in modes))
