@@ -208,11 +208,14 @@ static std::uint64_t lf_on(std::size_t c, std::size_t width) {
     return (lf_bits[c + 1] >> (width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - width));
 }
 
+// The line starts in chunk c: the bytes after its LFs, and its first byte when carry is 1.
+static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (lf_bits[c] << 1) | carry; }
+
 // The stop bits of chunk c, given the LF bits of the chunk before it: the line starts that begin
 // with two blanks or end a full piece on. Only a LuaTeX log has full pieces of two widths.
 template <bool lua>
 static std::uint64_t stop_starts(std::size_t c, std::uint64_t before) {
-    const std::uint64_t starts = (lf_bits[c] << 1) | (before >> (chunk_size - 1));
+    const std::uint64_t starts = line_starts(c, before >> (chunk_size - 1));
     const std::uint64_t full = lf_on(c, wrap_width) | (lua ? lf_on(c, wrap_width + 1) : 0);
     return starts & (two_blank_bits[c] | full);
 }
@@ -245,7 +248,7 @@ static void mark_lines(bool error_marks) {
     // A "!" that begins a line is one of the unmarked bytes at the line starts, where the block's
     // start is one.
     for (std::size_t c = block_pos / chunk_size; c < chunks; ++c) {
-        const std::uint64_t starts = (lf_bits[c] << 1) | (c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 1);
+        const std::uint64_t starts = line_starts(c, c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 1);
         for (std::uint64_t m = unmarked_bits[c] & starts; m != 0; m &= m - 1) {
             const std::size_t at = c * chunk_size + trailing_zeros(m);
             if (at >= block_pos && block[at] == '!') set_bit(stop_bits, at);
