@@ -6,22 +6,21 @@
 
 #include "reading/blocks.h"
 #include "reading/error_lines.h"
+#include "reading/wrap.h"
 
 namespace quarnel {
 
 char line[line_size];
 
-// The typesetter breaks its lines into pieces of this many characters; LuaTeX breaks what its C
-// and Lua code write one character later.
-static constexpr std::size_t wrap_width = 79;
 // The most characters that a logical line holds.
 static constexpr std::size_t line_room = line_size - 1;
 
 // The offset of the piece being read, and after get_line the length of the logical line.
 static long line_ptr;
-// Whether the input is a LuaTeX log, and whether its first line is still to be looked at.
-static bool lua_log;
+// Whether the input's first line, which names the engine and so the wrap rule, is still to be
+// read; and the byte lengths of the pieces that the rule may continue.
 static bool banner_pending;
+static wrap_span continued;
 
 // The starts of the lines in the block that may not be logical lines as they stand, or may be
 // error lines: every other line start before lines_end begins a plain line.
@@ -31,34 +30,12 @@ static std::size_t lines_end;
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 void begin_input(bool text_bits) {
     begin_blocks(text_bits);
     lines_end = 0;
-    lua_log = false;
+    choose_wrap_rule("", 0);
+    continued = continued_lengths();
     banner_pending = true;
-}
-
-// Whether s[0, n) begins as the first line of a LuaTeX log does: "This is Lua", ASCII letters
-// that end in "TeX", and a comma.
-static bool is_lua_banner(const char* s, std::size_t n) {
-    constexpr char lead[] = "This is Lua";
-    constexpr std::size_t lead_len = sizeof lead - 1;
-    if (n < lead_len || std::memcmp(s, lead, lead_len) != 0) return false;
-    std::size_t i = lead_len;
-    while (i < n && is_ascii_letter(s[i])) ++i;
-    return i < n && s[i] == ',' && i >= lead_len + 3 && std::memcmp(s + i - 3, "TeX", 3) == 0;
-}
-
-// The wrap rule: whether a piece of len characters is continued on the next physical line. A
-// logical line that begins with "(" is never continued, because the typesetter writes many file
-// groups on one line; one that begins with a blank is not continued at LuaTeX's width, because
-// the typesetter writes its statistics unbroken.
-static bool continues(long len) {
-    const bool full = len == static_cast<long>(wrap_width) ||
-                      (lua_log && len == static_cast<long>(wrap_width) + 1 && line[0] != ' ');
-    return full && line[0] != '(';
 }
 
 // Reads one physical line into line at pos, up to and including its LF or until the room is
@@ -88,10 +65,11 @@ static long read_piece(long pos, std::FILE* stream) {
     long len = pos + static_cast<long>(text_len < n ? text_len : n);
     line[len] = '\0';
     if (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
-    // The input's first physical line says whether LuaTeX wrote it.
+    // The input's first physical line names the engine that wrote it.
     if (banner_pending) {
         banner_pending = false;
-        lua_log = len > pos && is_lua_banner(line + pos, static_cast<std::size_t>(len - pos));
+        if (len > pos) choose_wrap_rule(line + pos, static_cast<std::size_t>(len - pos));
+        continued = continued_lengths();
     }
     return len;
 }
@@ -125,6 +103,18 @@ static bool next_starts_own_line(std::FILE* stream) {
     return is_anchored_file_line(p, n);
 }
 
+// Whether the piece line[pos, len) goes on on the next physical line: the wrap rule, which may
+// ask for the next line's first byte, says so, and that line does not start one of its own. A
+// logical line that begins with "(" is never continued, because the typesetter writes many file
+// groups on one line.
+static bool piece_goes_on(long pos, long len, std::FILE* stream) {
+    const auto n = static_cast<std::size_t>(len - pos);
+    if (n - continued.least > continued.most - continued.least) return false;
+    int next = -1;
+    if (needs_next_byte(n) && look_ahead(stream, 1) > 0) next = static_cast<unsigned char>(block[block_pos]);
+    return piece_continues(line[0], line + pos, n, next) && !next_starts_own_line(stream);
+}
+
 char* get_sub_line_at(int pos, std::FILE* stream) {
     if (pos < 0 || static_cast<std::size_t>(pos) >= line_size) return nullptr;
     return read_piece(pos, stream) < 0 ? nullptr : line;
@@ -135,7 +125,7 @@ int get_line(std::FILE* stream) {
     if (len < 0) return 0;
     len = drop_blank(0, len);
     line_ptr = 0;
-    while (continues(len - line_ptr) && !next_starts_own_line(stream)) {
+    while (piece_goes_on(line_ptr, len, stream)) {
         // The next piece starts where this one ended.
         line_ptr = len;
         const long piece = read_piece(line_ptr, stream);
@@ -203,30 +193,8 @@ static void mark_long_lines(std::size_t chunks) {
     }
 }
 
-// Bit j of the result: a LF width bytes after byte j of chunk c, width from 65 to 128.
-static std::uint64_t lf_on(std::size_t c, std::size_t width) {
-    return (lf_bits[c + 1] >> (width - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - width));
-}
-
 // The line starts in chunk c: the bytes after its LFs, and its first byte when carry is 1.
 static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (lf_bits[c] << 1) | carry; }
-
-// The stop bits of chunk c, given the LF bits of the chunk before it: the line starts that begin
-// with two blanks or end a full piece on. Only a LuaTeX log has full pieces of two widths.
-template <bool lua>
-static std::uint64_t stop_starts(std::size_t c, std::uint64_t before) {
-    const std::uint64_t starts = line_starts(c, before >> (chunk_size - 1));
-    const std::uint64_t full = lf_on(c, wrap_width) | (lua ? lf_on(c, wrap_width + 1) : 0);
-    return starts & (two_blank_bits[c] | full);
-}
-
-// Sets stop_bits[0, chunks) in one pass without branches, which the compiler can widen.
-template <bool lua>
-static void mark_stop_starts(std::size_t chunks) {
-    if (chunks > 0) stop_bits[0] = stop_starts<lua>(0, 0);
-    for (std::size_t c = 1; c < chunks; ++c) stop_bits[c] = stop_starts<lua>(c, lf_bits[c - 1]);
-    for (std::size_t c = chunks; c < bit_chunks; ++c) stop_bits[c] = 0;
-}
 
 // Sets stop_bits and lines_end for a block that has just been read: the line starts that begin
 // with two blanks or end a full piece on; the error lines that a line number ends; the lines that
@@ -235,10 +203,7 @@ static void mark_lines(bool error_marks) {
     block_new = false;
     const std::size_t len = block_end;
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    if (lua_log)
-        mark_stop_starts<true>(chunks);
-    else
-        mark_stop_starts<false>(chunks);
+    mark_piece_starts(block, len, lf_bits, two_blank_bits, stop_bits, bit_chunks);
     if (error_marks) mark_error_lines(chunks);
     mark_long_lines(chunks);
     std::size_t last = chunks;
@@ -265,14 +230,25 @@ static void mark_lines(bool error_marks) {
 // not as long as a full piece, fit the line's room, hold no zero byte and do not begin with two
 // blanks. Such plain lines are taken from the block where they lie, a batch of them at once;
 // every other line goes through get_line. Whether the line from pos to the LF at lf is not plain:
+//
+// The piece block[pos, lf) of a logical line that begins with first may go on: by the wrap rule,
+// or because the byte after it, which the rule may ask for, is not in the block yet.
+static bool block_piece_goes_on(char first, std::size_t pos, std::size_t lf) {
+    const std::size_t n = lf - pos;
+    if (n - continued.least > continued.most - continued.least) return false;
+    if (lf + 1 >= block_end && needs_next_byte(n)) return true;
+    const int next = lf + 1 < block_end ? static_cast<unsigned char>(block[lf + 1]) : -1;
+    return piece_continues(first, block + pos, n, next);
+}
+
 static bool needs_get_line(std::size_t pos, std::size_t lf) {
     constexpr std::uint16_t two_blanks = 0x2020;
     const std::size_t len = lf - pos;
     std::uint16_t first_two;
     std::memcpy(&first_two, block + pos, sizeof first_two);
     // One test for all the rare cases keeps the loop free of branches that the data decide.
-    return (len == wrap_width) | (lua_log & (len == wrap_width + 1)) | (len >= line_room) | (block_zero < lf) |
-           (first_two == two_blanks);
+    const bool rare = (len >= line_room) | (block_zero < lf) | (first_two == two_blanks);
+    return rare || block_piece_goes_on(block[pos], pos, lf);
 }
 
 long plain_line() {
@@ -284,10 +260,9 @@ long plain_line() {
 long blank_line() {
     const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
     if (lf == block_end || lf - block_pos < 2 || block[block_pos] != ' ' || block[block_pos + 1] != ' ') return -1;
-    // The wrap rule sees the line without the dropped blank; LuaTeX's width is not for a line
-    // that begins with a blank.
+    // The wrap rule sees the line without the dropped blank, and as one that begins with a blank.
     const std::size_t len = lf - block_pos - 1;
-    if (len == wrap_width || lf - block_pos >= line_room || block_zero < lf) return -1;
+    if (lf - block_pos >= line_room || block_zero < lf || block_piece_goes_on(' ', block_pos + 1, lf)) return -1;
     return static_cast<long>(len);
 }
 

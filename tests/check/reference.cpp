@@ -59,13 +59,50 @@ bool lua_form(const std::string& l) {
     return end != std::string::npos && number_at(l, end, number_end);
 }
 
-// Whether the first line of an input says that LuaTeX wrote it.
-bool lua_banner(const char* l) {
+enum class Engine { pdftex, luatex, xetex, eptex, euptex };
+
+// The engine that the first line of an input names.
+Engine engine_of(const char* l) {
     const std::string s = l;
-    if (s.compare(0, 11, "This is Lua") != 0) return false;
-    std::size_t i = 11;
-    while (i < s.size() && letter(s[i])) ++i;
-    return i < s.size() && s[i] == ',' && i >= 14 && s.compare(i - 3, 3, "TeX") == 0;
+    const auto begins = [&s](const char* lead) { return s.compare(0, std::strlen(lead), lead) == 0; };
+    if (begins("This is Lua")) {
+        std::size_t i = 11;
+        while (i < s.size() && letter(s[i])) ++i;
+        if (i < s.size() && s[i] == ',' && i >= 14 && s.compare(i - 3, 3, "TeX") == 0) return Engine::luatex;
+    }
+    if (begins("This is XeTeX,")) return Engine::xetex;
+    if (begins("This is e-pTeX,") || begins("This is pTeX,")) return Engine::eptex;
+    if (begins("This is e-upTeX,") || begins("This is upTeX,")) return Engine::euptex;
+    return Engine::pdftex;
+}
+
+// The bytes of the UTF-8 character that begins with b, 0 for a byte that begins none or for no
+// byte at all (-1).
+std::size_t char_bytes(int b) {
+    if (b < 0xc0) return 0;
+    return b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+}
+
+// Whether the engine continues the piece on the next physical line, whose first byte is next
+// (-1 when there is none), in a logical line that begins with first.
+bool full_piece(Engine e, const std::string& piece, char first, int next) {
+    const std::size_t n = piece.size();
+    const std::size_t k = char_bytes(next);
+    std::size_t chars = 0;
+    std::size_t columns = 0;
+    for (const char c : piece) {
+        const auto b = static_cast<unsigned char>(c);
+        chars += b < 0x80 || b >= 0xc0 ? 1 : 0;
+        columns += b < 0x80 ? 1 : b >= 0xc0 ? 2 : 0;
+    }
+    switch (e) {
+    case Engine::pdftex: return n == wrap;
+    case Engine::luatex: return n == wrap || (n == wrap + 1 && first != ' ') || (n < wrap && k > 0 && n + k >= wrap);
+    case Engine::xetex: return chars == wrap;
+    case Engine::eptex: return columns == wrap || (columns == wrap - 1 && k > 0);
+    case Engine::euptex: return n == wrap || (n < wrap && k > 0 && n + k > wrap);
+    }
+    return false;
 }
 
 // The physical lines of an input as the line-reading call sees them in text mode, where each
@@ -103,6 +140,9 @@ public:
         return anchored_file_line(l.substr(0, l.find('\0')));
     }
 
+    // The first byte of what is left, or -1 at the end.
+    int next_byte() const { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_]) : -1; }
+
 private:
     std::string bytes_;
     std::size_t at_ = 0;
@@ -120,18 +160,18 @@ void drop_first_of_two_blanks(std::vector<char>& buf, std::size_t pos) {
     if (buf[pos] == ' ' && buf[pos + 1] == ' ') std::memmove(&buf[pos], &buf[pos + 1], std::strlen(&buf[pos + 1]) + 1);
 }
 
-// The next logical line, or false at the end. The first line of the input tells whether LuaTeX
-// wrote it, and so whether pieces of 80 are continued as well.
-bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& lua) {
+// The next logical line, or false at the end. The first line of the input names the engine,
+// whose rule says which pieces are continued.
+bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& engine) {
     if (!sub_line(in, buf, 0)) return false;
-    if (lua < 0) lua = lua_banner(buf.data()) ? 1 : 0;
+    if (engine < 0) engine = static_cast<int>(engine_of(buf.data()));
     drop_first_of_two_blanks(buf, 0);
     std::size_t at = 0;
     for (;;) {
-        const std::size_t len = std::strlen(&buf[at]);
-        if (!(len == wrap || (lua == 1 && len == wrap + 1 && buf[0] != ' '))) break;
+        const std::string piece = &buf[at];
+        if (!full_piece(static_cast<Engine>(engine), piece, buf[0], in.next_byte())) break;
         if (buf[0] == '(' || in.at_own_line()) break;
-        at += len;
+        at += piece.size();
         if (!sub_line(in, buf, at)) break;
         drop_first_of_two_blanks(buf, at);
     }
@@ -244,8 +284,8 @@ std::vector<std::string> reference_lines(const std::string& input) {
     std::vector<char> buf(line_room + 2, '\0');
     std::vector<std::string> lines;
     std::string l;
-    int lua = -1;
-    while (logical_line(in, buf, l, lua)) lines.push_back(l);
+    int engine = -1;
+    while (logical_line(in, buf, l, engine)) lines.push_back(l);
     return lines;
 }
 

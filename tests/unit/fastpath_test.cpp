@@ -1,8 +1,9 @@
 // The reader takes most lines straight from the read block and the condenser most groups
 // without copying them; the reference reads every line the plain way. Both run here on generated
 // logs full of the cases that leave the fast path (79-column pieces, and 80-column ones in LuaTeX
-// logs, two leading blanks, zero bytes, CR LF pairs, overlong lines, error lines in every form,
-// box warnings and groups, across block boundaries), and every mode must write the same.
+// logs, UTF-8 text near each engine's measure, two leading blanks, zero bytes, CR LF pairs,
+// overlong lines, error lines in every form, box warnings and groups, across block boundaries),
+// and every mode must write the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,10 +21,15 @@ static std::string generated_log(std::mt19937& rng) {
         "x:1: ", "C:/d.tex:3: E", " x:2: y", "x:12 y", "Chapter 1: ", "[\\directlua]:1: nil",
         "../d.tex:4: E", "...dir/mod.lua:2: bad", "[x]:1:y", "stack traceback:",
     };
+    // The banners of the engines whose rules differ, and UTF-8 characters of two to four bytes, a
+    // continuation byte alone and a lead byte alone.
+    static const char* const banners[] = {"This is LuaHBTeX, Version 1.15.0\n", "This is XeTeX, Version 3.14\n",
+                                          "This is e-pTeX, Version 3.14\n", "This is e-upTeX, Version 3.14\n"};
+    static const char* const chars[] = {"\xc3\xa4", "\xe2\x82\xac", "\xf0\x9d\x84\x9e", "\x80", "\xe3"};
     std::uniform_int_distribution<int> pick(0, 99);
     // Mostly enough open groups that no ")" below empties the text; else the warnings come.
     std::string log = pick(rng) < 90 ? std::string(40, '(') + "\n" : "x\n";
-    if (pick(rng) < 30) log = "This is LuaHBTeX, Version 1.15.0\n" + log;
+    if (pick(rng) < 50) log = banners[pick(rng) % 4] + log;
     const int lines = pick(rng) < 10 ? 3000 : 1 + pick(rng) % 60;
     for (int i = 0; i < lines; ++i) {
         std::string l;
@@ -35,7 +41,13 @@ static std::string generated_log(std::mt19937& rng) {
                 const std::size_t blanks = 2 + static_cast<std::size_t>(pick(rng) % 2);
                 l.replace(0, blanks, blanks, ' ');
             }
-        } else if (kind < 17) {
+        } else if (kind < 30) {
+            // Text of 60 to 90 bytes with multibyte characters, or many of them, and now and then a
+            // line that begins with one.
+            const std::size_t bytes = pick(rng) < 20 ? 150 + static_cast<std::size_t>(pick(rng)) * 2 : 60 + pick(rng) % 31;
+            while (l.size() < bytes) l += pick(rng) < 40 ? chars[pick(rng) % 5] : "a";
+            if (pick(rng) < 20) l.resize(bytes);
+        } else if (kind < 32) {
             l = std::string(9990 + pick(rng) % 20, 'w');
         } else if (kind < 19) {
             l = std::string(pick(rng) % 10, 'z') + '\0' + "hidden";

@@ -146,6 +146,79 @@ TEST(GetLine, LuaTeXPieces) {
     }
 }
 
+// The engines that break UTF-8 text measure a piece each in their own way, and some look at the
+// character that comes next: XeTeX counts characters, LuaTeX and e-upTeX never split a character,
+// e-pTeX gives a multibyte character two columns; pdfTeX counts bytes.
+TEST(GetLine, UTF8Pieces) {
+    const std::string ae = "\xc3\xa4";            // two bytes
+    const std::string euro = "\xe2\x82\xac";      // three
+    const std::string clef = "\xf0\x9d\x84\x9e";  // four
+    const auto times = [](std::size_t n, const std::string& s) {
+        std::string r;
+        for (std::size_t i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::string xe = "This is XeTeX, Version 3.141592653\n";
+    const std::string lua = "This is LuaHBTeX, Version 1.15.0\n";
+    const std::string ep = "This is e-pTeX, Version 3.141592653\n";
+    const std::string up = "This is e-upTeX, Version 3.141592653\n";
+    const std::string pdf = "This is pdfTeX, Version 3.141592653\n";
+    const auto banner = [](const std::string& b) { return b.substr(0, b.size() - 1); };
+    // 79 characters in 89 bytes.
+    const std::string xe89 = times(10, ae) + rep(69, 'a');
+    struct Row {
+        const char* label;
+        std::string banner, piece, next;
+        bool joined;
+    };
+    const Row rows[] = {
+        {"XeTeX: 79 characters in 89 bytes", xe, xe89, "rest", true},
+        {"XeTeX: 79 bytes of 74 characters", xe, times(5, ae) + rep(69, 'a'), "rest", false},
+        {"XeTeX: 79 characters of four bytes", xe, times(79, clef), "rest", true},
+        {"XeTeX: 78 characters", xe, times(78, euro), "rest", false},
+        {"XeTeX: stray continuation bytes are no characters", xe, rep(79, 'a') + "\x80\x80", "rest", true},
+        {"XeTeX: a banner without its comma", "This is XeTeX Version 3\n", xe89, "rest", false},
+        {"pdfTeX: 79 bytes that end inside a character", pdf, rep(78, 'a') + "\xc3", "\xa4rest", true},
+        {"pdfTeX: 79 characters in 89 bytes", pdf, xe89, "rest", false},
+        {"LuaTeX: 78 bytes before a character of two", lua, rep(78, 'a'), ae + "rest", true},
+        {"LuaTeX: 76 bytes before a character of two", lua, rep(76, 'a'), ae + "rest", false},
+        {"LuaTeX: 76 bytes before a character of three", lua, rep(76, 'a'), euro + "rest", true},
+        {"LuaTeX: 75 bytes before a character of four", lua, rep(75, 'a'), clef + "rest", true},
+        {"LuaTeX: 75 bytes before a character of three", lua, rep(75, 'a'), euro + "rest", false},
+        {"LuaTeX: 78 bytes before a continuation byte", lua, rep(78, 'a'), "\x80rest", false},
+        {"LuaTeX: 78 bytes before ASCII", lua, rep(78, 'a'), "rest", false},
+        {"LuaTeX: 78 bytes, then the end of the input", lua, rep(78, 'a'), "", false},
+        {"LuaTeX: 78 bytes before a character, in a line that begins with (", lua, "(" + rep(77, 'a'), ae, false},
+        {"LuaTeX: 78 bytes that begin with a blank, before a character", lua, " " + rep(77, 'a'), ae + "x", true},
+        {"e-pTeX: 79 columns in 79 bytes", ep, times(39, ae) + "a", "rest", true},
+        {"e-pTeX: 79 columns in 118 bytes", ep, times(39, euro) + "a", "rest", true},
+        {"e-pTeX: 78 columns before a multibyte character", ep, times(26, euro) + rep(26, 'a'), euro + "x", true},
+        {"e-pTeX: 78 columns before ASCII", ep, times(26, euro) + rep(26, 'a'), "x", false},
+        {"e-pTeX: 79 bytes of 66 columns", ep, times(13, euro) + rep(40, 'a'), "x", false},
+        {"pTeX's banner", "This is pTeX, Version 3.14\n", times(39, euro) + "a", "rest", true},
+        {"e-upTeX: 79 bytes", up, times(26, euro) + "a", "rest", true},
+        {"e-upTeX: 77 bytes before a character of three", up, rep(77, 'a'), euro + "x", true},
+        {"e-upTeX: 77 bytes before a character of two", up, rep(77, 'a'), ae + "x", false},
+        {"e-upTeX: 78 bytes before a character of two", up, rep(78, 'a'), ae + "x", true},
+        {"upTeX's banner", "This is upTeX, Version 3.14\n", rep(78, 'a'), ae + "x", true},
+    };
+    for (const Row& row : rows) {
+        const std::string input = row.banner + row.piece + "\n" + row.next + (row.next.empty() ? "" : "\n") + "end\n";
+        std::vector<std::string> lines = {banner(row.banner)};
+        if (row.joined) {
+            lines.push_back(row.piece + row.next);
+        } else {
+            lines.push_back(row.piece);
+            if (!row.next.empty()) lines.push_back(row.next);
+        }
+        lines.emplace_back("end");
+        // The reader drops the first of two blanks that begin a piece.
+        if (row.piece.compare(0, 2, "  ") == 0) lines[1].erase(0, 1);
+        EXPECT_EQ(logical_lines(input), lines) << row.label;
+        EXPECT_EQ(reference_lines(input), lines) << "reference: " << row.label;
+    }
+}
+
 // With pieces of 80 a continuation can start at offset 9999, where the room holds nothing: the
 // piece read there is empty, and the rest of the physical line starts the next logical line.
 TEST(GetLine, PieceWithoutRoom) {

@@ -1,0 +1,39 @@
+// The wrap rules: how the engine that wrote a log breaks its long lines into pieces, told from
+// the log's first line, and where in a read block the pieces that go on may stand.
+#ifndef QUARNEL_READING_WRAP_H
+#define QUARNEL_READING_WRAP_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarnel {
+
+// Takes the rule of the engine whose banner begins the first physical line s[0, n) of an input;
+// a log that names no engine with a rule of its own is read with the 79-byte rule.
+void choose_wrap_rule(const char* s, std::size_t n);
+
+// Whether the piece s[0, n) of a logical line that begins with first goes on on the next
+// physical line, whose first byte is next, or -1 when no line follows.
+bool piece_continues(char first, const char* s, std::size_t n, int next);
+
+// Whether the answer of piece_continues for a piece of n bytes may hang on the next byte.
+bool needs_next_byte(std::size_t n);
+
+// The byte lengths of the pieces that may go on, [least, most]: every other piece ends its line,
+// so that a reader needs to look no closer at it.
+struct wrap_span {
+    std::size_t least;
+    std::size_t most;
+};
+wrap_span continued_lengths();
+
+// Sets stops[0, chunks) to the starts of the lines of block[0, len), as its LF bits lf show
+// them, that begin with two blanks (two_blank) or may be pieces that go on; the chunks after
+// them up to bit_limit are cleared. A line whose end or next byte lies past len counts as one
+// that may go on.
+void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* lf, const std::uint64_t* two_blank,
+                       std::uint64_t* stops, std::size_t bit_limit);
+
+}  // namespace quarnel
+
+#endif
