@@ -17,7 +17,9 @@ int _dowildcard = -1;
 #endif
 
 // A directory opens for reading but yields no text, so it is skipped like a file that cannot be
-// opened rather than passed as an empty log.
+// opened rather than passed as an empty log. The run goes on with the next input, but it can no
+// longer end with status 0: a log that was never read must not pass for one without errors, as
+// when a build step names a log that is not where it looks.
 static std::FILE* open_input(const char* word) {
     std::FILE* f = open_for_reading(word);
     if (f != nullptr && is_directory(f)) {
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         } else if (std::FILE* f = open_input(word)) {
             if (read_failed(word, process(f))) status = 1;
             std::fclose(f);
+        } else {
+            status = 1;
         }
         ++i;
     } while (i < argc);

@@ -37,9 +37,10 @@ static constexpr char help_text[] =
     "  --help     print this help and exit\n"
     "  --version  print the version and the license and exit\n"
     "Exit status:\n"
-    "  0  no error was found, or -c or -! was given; a file that cannot be opened is skipped\n"
-    "  1  an error was reported, or an option was not understood, an input could not be read\n"
-    "     to its end, the condensed log overflowed or the output could not be written\n"
+    "  0  no error was found, or -c or -! was given, and every input was read\n"
+    "  1  an error was reported, or an option was not understood, a file could not be opened\n"
+    "     (it is skipped, and the inputs after it are read) or read to its end, the condensed\n"
+    "     log overflowed or the output could not be written\n"
     "The manual: man quarnel\n";
 
 static constexpr char version_text[] =

@@ -37,9 +37,10 @@ static const char help[] =
     "  --help     print this help and exit\n"
     "  --version  print the version and the license and exit\n"
     "Exit status:\n"
-    "  0  no error was found, or -c or -! was given; a file that cannot be opened is skipped\n"
-    "  1  an error was reported, or an option was not understood, an input could not be read\n"
-    "     to its end, the condensed log overflowed or the output could not be written\n"
+    "  0  no error was found, or -c or -! was given, and every input was read\n"
+    "  1  an error was reported, or an option was not understood, a file could not be opened\n"
+    "     (it is skipped, and the inputs after it are read) or read to its end, the condensed\n"
+    "     log overflowed or the output could not be written\n"
     "The manual: man quarnel\n";
 
 TEST(CommandLine, Table) {
@@ -82,7 +83,7 @@ TEST(CommandLine, Table) {
         {1, {"--versio"}, "", "", "quarnel: error in option parameter --versio\n" + std::string(usage)},
         {1, {"-h"}, "", "", "quarnel: error in option parameter -h\n" + std::string(usage)},
         {1, {"-z", "--help"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage)},
-        {0, {"-c", "a.log", "--version"}, "", "(open.tex\nno error here\n\n",
+        {1, {"-c", "a.log", "--version"}, "", "(open.tex\nno error here\n\n",
          "quarnel: cannot open file `--version'; file skipped\n"},
     };
     for (const Row& row : rows) check(row);
@@ -94,11 +95,14 @@ TEST(Inputs, Table) {
         {0, {"-!", "a.log", "-", "b.log"}, "in\n", "(open.tex\nno error here\nin\nsecond (x) file\n", ""},
         {0, {"-!", "-", "-"}, "once\n", "once\n", ""},
         {0, {"-!"}, "", "", ""},
-        {0, {"-!", "a.log", "-c"}, "", "(open.tex\nno error here\n", "quarnel: cannot open file `-c'; file skipped\n"},
-        {0, {"-!", "missing.log", "b.log"}, "", "second (x) file\n",
+        {1, {"-!", "a.log", "-c"}, "", "(open.tex\nno error here\n", "quarnel: cannot open file `-c'; file skipped\n"},
+        {1, {"-!", "missing.log", "b.log"}, "", "second (x) file\n",
          "quarnel: cannot open file `missing.log'; file skipped\n"},
-        {0, {"-!", ".", "b.log"}, "", "second (x) file\n", "quarnel: cannot open file `.'; file skipped\n"},
-        {0, {"missing.log"}, "", "", "quarnel: cannot open file `missing.log'; file skipped\n"},
+        {1, {"-!", ".", "b.log"}, "", "second (x) file\n", "quarnel: cannot open file `.'; file skipped\n"},
+        {1, {"missing.log"}, "", "", "quarnel: cannot open file `missing.log'; file skipped\n"},
+        {1, {"-c", "missing.log"}, "", "", "quarnel: cannot open file `missing.log'; file skipped\n"},
+        {1, {"missing.log", "a.log"}, "", "", "quarnel: cannot open file `missing.log'; file skipped\n"},
+        {1, {"-c", ".", "-"}, "(in)\nx\n", "\nx\n\n", "quarnel: cannot open file `.'; file skipped\n"},
         {0, {"-!", "-"}, "x\r\ny\r\n", "x\ny\n", ""},
         {0, {"-!", "-"}, "no newline", "no newline\n", ""},
         // A control-Z is a byte like any other, on every platform.
@@ -121,10 +125,10 @@ TEST(Inputs, MessagesAfterEarlierOutput) {
     std::string big;
     for (int i = 0; i < 125; ++i) big += rep(7999, 'x') + "\n";
     const Row rows[] = {
-        {0, {"-c", "a.log", "missing.log", "b.log"}, "",
+        {1, {"-c", "a.log", "missing.log", "b.log"}, "",
          "(open.tex\nno error here\n\nquarnel: cannot open file `missing.log'; file skipped\nsecond  file\n\n", "",
          merged},
-        {0, {"-!", "a.log", "."}, "", "(open.tex\nno error here\nquarnel: cannot open file `.'; file skipped\n", "", merged},
+        {1, {"-!", "a.log", "."}, "", "(open.tex\nno error here\nquarnel: cannot open file `.'; file skipped\n", "", merged},
         {1, {"-c", "a.log", "-"}, "", "(open.tex\nno error here\n\n\nquarnel: read error on `-': Bad file descriptor\n", "",
          merged_closed},
         {1, {"-c"}, ")\n" + big + "y\n", "Warning: unbalanced ) found\nError: text buffer overflow\n", "", merged,
@@ -152,11 +156,11 @@ TEST(Inputs, LinesOfAPipeComeOutAsTheyAreWritten) {
 // runs, and on Windows, where the shell leaves them alone, the run-time start-up does. The
 // program's own code never does, and a word that matches nothing arrives as it is.
 TEST(Inputs, Wildcards) {
-    check({0, {"-c", "nomatch*.log"}, "", "", "quarnel: cannot open file `nomatch*.log'; file skipped\n"});
+    check({1, {"-c", "nomatch*.log"}, "", "", "quarnel: cannot open file `nomatch*.log'; file skipped\n"});
     if (under_wine())
         check({0, {"-c", "?.log"}, "", "(open.tex\nno error here\n\nsecond  file\n\n", ""});
     else
-        check({0, {"-c", "?.log"}, "", "", "quarnel: cannot open file `?.log'; file skipped\n"});
+        check({1, {"-c", "?.log"}, "", "", "quarnel: cannot open file `?.log'; file skipped\n"});
 }
 
 TEST(Condensed, Table) {

@@ -65,8 +65,8 @@ TEST(Faults, BrokenInput) {
         fault("CR-only line ends", 0, {}, cr_only, "", ""),
         fault("CR-only line ends, -!", 0, {"-!"}, cr_only, cr_only.substr(0, cr_only.size() - 1) + "\n", ""),
         fault("bytes from 128 up", 1, {}, high, "./d\xe9j\xe0.tex:3: \xff\xfe error\nl.3 \xa0x\n\n", ""),
-        fault("a directory", 0, {"."}, "", "", "quarnel: cannot open file `.'; file skipped\n"),
-        fault("a missing file", 0, {"no-such.log"}, "", "", "quarnel: cannot open file `no-such.log'; file skipped\n"),
+        fault("a directory", 1, {"."}, "", "", "quarnel: cannot open file `.'; file skipped\n"),
+        fault("a missing file", 1, {"no-such.log"}, "", "", "quarnel: cannot open file `no-such.log'; file skipped\n"),
         fault("standard input closed", 1, {}, "", "", "quarnel: read error on `-': Bad file descriptor\n",
          with(Stdin::closed)),
         fault("standard input closed, -c", 1, {"-c"}, "", "\n", "quarnel: read error on `-': Bad file descriptor\n",
@@ -146,7 +146,7 @@ TEST(Faults, UnreadableFile) {
     nobody.unprivileged = true;
     nobody.binary = binary;
     nobody.cwd = "/";
-    check_all({fault("unreadable file", 0, {log}, "", "", "quarnel: cannot open file `" + log + "'; file skipped\n",
+    check_all({fault("unreadable file", 1, {log}, "", "", "quarnel: cannot open file `" + log + "'; file skipped\n",
                      nobody)});
     std::remove(log.c_str());
     std::remove(binary.c_str());
