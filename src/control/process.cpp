@@ -48,13 +48,18 @@ int process(std::FILE* stream) {
     if (u_flag != 0) {
         unwrap_log(stream);
     } else {
-        condense_log(stream);
+        const bool complete = condense_log(stream, c_flag == 0);
         if (c_flag != 0) {
             write_out(text, std::strlen(text));
             write_out("\n", 1);
         } else {
             analyse_log();
-            if (err_cnt > 0) end_run(1);
+            if (err_cnt > 0) {
+                // The reader has the report while the writer of a pipe still writes.
+                flush_out();
+                if (complete) drain_input(stream);
+                end_run(1);
+            }
         }
     }
     return input_error();

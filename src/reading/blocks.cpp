@@ -196,6 +196,14 @@ bool refill(std::FILE* stream) {
     }
 }
 
+void drain_input(std::FILE* stream) {
+    if (at_end || !may_wait(stream)) return;
+    while (read_some(stream, block, block_size) > 0) {
+    }
+    at_end = true;
+    block_pos = block_end = 0;
+}
+
 void take(std::size_t to) {
     block_pos = to;
     if (block_zero < to) block_zero = next_zero(to, block_end);

@@ -119,6 +119,10 @@ inline void set_bit(std::uint64_t* bits, std::size_t at) {
 // read ends an input as its end would.
 int input_error();
 
+// Reads the rest of stream, keeping nothing, when it is a pipe or a terminal, so that its writer is
+// never cut off; a file is left as it is.
+void drain_input(std::FILE* stream);
+
 }  // namespace quarnel
 
 #endif

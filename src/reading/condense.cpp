@@ -9,12 +9,20 @@
 #include "base/port.h"
 #include "reading/blocks.h"
 #include "reading/error_lines.h"
+#include "reading/keep.h"
 #include "reading/lines.h"
 
 namespace quarnel {
 
-char text[text_size + 1];
+// A report keeps at most text_size characters of the text, which it makes room for only when the
+// text is full: twice that room leaves at least text_size characters between two such times.
+static constexpr std::size_t report_room = 2 * text_size;
+
+char text[report_room + 1];
 static std::size_t text_ptr;
+// The most characters that the text may hold: text_size for the display, report_room for a report.
+static std::size_t text_limit;
+static bool for_report_text;
 
 static constexpr char box_warning[] = "full \\hbox";
 static constexpr char unbalanced_warning[] = "Warning: unbalanced ) found\n";
@@ -29,20 +37,37 @@ static constexpr char overflow_message[] = "Error: text buffer overflow\n";
 // The offsets of the text's "(" characters, in order, while groups_known holds, so that a ")"
 // takes the last of them without a search. Once "(" goes into the text uncounted, as after the
 // first error line, where no ")" closes a group, a search takes over.
-static std::uint32_t group_starts[text_size];
+static std::uint32_t group_starts[report_room];
 static std::size_t groups;
 static bool groups_known;
 
+// The condenser's state for the input being read.
+static int error_seen;
+static int skip;
+
+// Makes room for n more characters before a report's text is appended to: when they would not fit,
+// the text keeps only what a report can use, and overflows when that passes text_size.
+static void make_room(std::size_t n) {
+    if (!for_report_text || n <= text_limit - text_ptr) return;
+    text_ptr = keep_for_report(text, text_ptr, group_starts, groups, error_seen != 0);
+    if (error_seen != 0) {
+        groups = 0;
+        groups_known = false;
+    }
+    begin_watch();
+    if (text_ptr > text_size) overflow();
+}
+
 // Appends n characters, none of them a group-closing ")"; the caller counts any "(" among them.
 static void append_bytes(const char* chars, std::size_t n) {
-    if (n > text_size - text_ptr) overflow();
+    if (n > text_limit - text_ptr) overflow();
     std::memcpy(text + text_ptr, chars, n);
     text_ptr += n;
 }
 
 // Appends n characters, none of them a group-closing ")", and counts the "(" among them.
 static void append_with_opens(const char* chars, std::size_t n) {
-    if (n > text_size - text_ptr) overflow();
+    if (n > text_limit - text_ptr) overflow();
     for (const char* p = chars; (p = static_cast<const char*>(std::memchr(p, '(', chars + n - p))) != nullptr; ++p)
         group_starts[groups++] = static_cast<std::uint32_t>(text_ptr + static_cast<std::size_t>(p - chars));
     append_bytes(chars, n);
@@ -101,12 +126,9 @@ static bool has_box_warning(const char* s, std::size_t n) {
     return false;
 }
 
-// The condenser's state for the input being read.
-static int error_seen;
-static int skip;
-
 // Handles one logical line of len characters.
 static void condense_line(const char* p, std::size_t len) {
+    make_room(len + 1);
     if (has_box_warning(p, len)) skip = 2;
     if (error_seen == 0 && error_line_form(p, len) != error_form::none) error_seen = 1;
     if (skip == 0) {
@@ -143,6 +165,7 @@ static void count_opens(std::size_t depth) {
 // if block[from, p) had been appended, with the bytes from out on still in the block, and each
 // "(" of the stretch still open is kept as the offset it would have in the text.
 static void block_add_chars(std::size_t from, std::size_t to) {
+    make_room(to - from);
     if (error_seen != 0) {
         append_unbalanced(block + from, to - from);
         return;
@@ -162,7 +185,7 @@ static void block_add_chars(std::size_t from, std::size_t to) {
             continue;
         }
         // The text would reach this length before the ")" shortened it.
-        if (p - out > text_size - text_ptr) overflow();
+        if (p - out > text_limit - text_ptr) overflow();
         if (depth == 0) {
             // No "(" lies between out and p (each one there was closed, and out moved past it),
             // so the ")" would take those bytes away with its group: they are not copied at all.
@@ -204,13 +227,23 @@ static void condense_batch(std::size_t from, std::size_t to) {
     take(to);
 }
 
-void condense_log(std::FILE* stream) {
+bool condense_log(std::FILE* stream, bool for_report) {
     text_ptr = 0;
     groups = 0;
     groups_known = true;
     error_seen = 0;
     skip = 0;
+    for_report_text = for_report;
+    text_limit = for_report ? report_room : text_size;
+    begin_watch();
+    bool complete = false;
     for (;;) {
+        // Once an error line is in, the text only grows, and the report is complete as soon as
+        // its context is.
+        if (for_report && error_seen != 0 && report_complete(text, text_ptr)) {
+            complete = true;
+            break;
+        }
         const std::size_t from = block_pos;
         if (skip == 0) {
             pass_plain_batch(&error_seen);
@@ -236,6 +269,7 @@ void condense_log(std::FILE* stream) {
         condense_line(line, line_length());
     }
     text[text_ptr] = '\0';
+    return complete;
 }
 
 }  // namespace quarnel

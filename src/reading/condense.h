@@ -8,13 +8,16 @@
 
 namespace quarnel {
 
+// The most characters that the condensed display shows, and that a report keeps of the text.
 constexpr std::size_t text_size = 1000000;
 
 // The condensed text of the last input condensed, a terminated string.
-extern char text[text_size + 1];
+extern char text[];
 
-// Reads all of stream and leaves its condensed text in text.
-void condense_log(std::FILE* stream);
+// Reads stream and leaves its condensed text in text. For a report, the text keeps only what a
+// report can use, and the reading stops once the report is complete; returns whether it stopped
+// so, before the end of the input.
+bool condense_log(std::FILE* stream, bool for_report);
 
 }  // namespace quarnel
 

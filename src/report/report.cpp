@@ -7,6 +7,7 @@
 #include "base/port.h"
 #include "reading/condense.h"
 #include "reading/error_lines.h"
+#include "reading/keep.h"
 
 namespace quarnel {
 
@@ -16,8 +17,6 @@ int err_cnt;
 static constexpr char whitespace[] = " \t\n\v\f\r";
 static constexpr char no_filename[] = "<NO FILENAME>";
 static constexpr char no_linenumber[] = "<NO LINENUMBER>";
-// The message runs on past the line reference until this many newlines are written.
-static constexpr int context_newlines = 3;
 
 void print_word(const char* position) {
     write_out(position, std::strcspn(position, whitespace));
@@ -43,13 +42,7 @@ static void print_file_name(const char* file, const char* message) {
 // Writes the message from its start up to the line reference, and on until the third newline has
 // been written, but never past end; then the report's own newline.
 static void print_message(const char* message, const char* lineref, const char* end) {
-    int newlines = 0;
-    const char* p = message;
-    while (p < end && ((lineref != nullptr && p < lineref) || newlines < context_newlines)) {
-        if (*p == '\n') ++newlines;
-        ++p;
-    }
-    write_out(message, p - message);
+    write_out(message, message_end(message, lineref, end) - message);
     write_out("\n", 1);
 }
 
@@ -94,11 +87,6 @@ static const char* open_file(const char* p) {
     return open != nullptr ? open + 1 : nullptr;
 }
 
-// The first line after p that begins with "l", as the newline before it, or nullptr.
-static const char* line_reference(const char* p, const char* end) {
-    return find_bytes(p, static_cast<std::size_t>(end - p), "\nl", 2);
-}
-
 void analyse_log() {
     const char* end = text + std::strlen(text);
     error_form form = error_form::none;
@@ -106,12 +94,12 @@ void analyse_log() {
     const char* start = first_error_line(end, &form, &stop);
     if (start == nullptr) return;
     ++err_cnt;
+    const char* message = message_start(start, stop, form);
     switch (form) {
     case error_form::file_line: {
         // The file and the line stand in the error line itself.
         file_line parts{};
         is_file_line(start, static_cast<std::size_t>(stop - start), &parts);
-        const char* message = start + parts.number_end + 1;
         write_out(start, parts.name_end);
         write_out(":", 1);
         write_out(start + parts.name_end + 1, parts.number_end - parts.name_end - 1);
@@ -122,18 +110,16 @@ void analyse_log() {
     case error_form::lua: {
         // A Lua error names a chunk of Lua code, not a place in the document: the place is TeX's,
         // and the message is the whole error line.
-        const char* lineref = line_reference(start, end);
-        print_place(open_file(start), lineref, start, end);
+        const char* lineref = line_reference(message, end);
+        print_place(open_file(message), lineref, message, end);
         write_out(" ", 1);
-        print_message(start, lineref, end);
+        print_message(message, lineref, end);
         break;
     }
-    default: {
+    default:
         // The "(" of a group that opens right after the "!" counts.
-        const char* message = start + 1;
         print_error_message(open_file(message + 1), line_reference(message, end), message);
         break;
-    }
     }
 }
 

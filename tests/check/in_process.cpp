@@ -39,7 +39,7 @@ Outcome run_in_process(Mode mode, const std::string& input) {
     if (mode == Mode::unwrap) {
         quarnel::unwrap_log(in);
     } else {
-        quarnel::condense_log(in);
+        quarnel::condense_log(in, mode == Mode::report);
         if (mode == Mode::condensed) {
             quarnel::write_out(quarnel::text, std::strlen(quarnel::text));
             quarnel::write_out("\n", 1);

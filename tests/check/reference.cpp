@@ -186,8 +186,8 @@ bool error_line(const std::string& l) {
 }
 
 // The condensed text of the logical lines, with the warnings written on the way; false when the
-// text overflows.
-bool condense(const std::vector<std::string>& lines, std::string& text, std::string& warnings) {
+// text overflows its room.
+bool condense(const std::vector<std::string>& lines, std::string& text, std::string& warnings, std::size_t room) {
     bool error_seen = false;
     int skip = 0;
     for (const std::string& l : lines) {
@@ -207,7 +207,7 @@ bool condense(const std::vector<std::string>& lines, std::string& text, std::str
                     text.erase(open);
                 }
             } else {
-                if (text.size() == text_room) return false;
+                if (text.size() == room) return false;
                 text += c;
             }
         }
@@ -298,7 +298,10 @@ Outcome reference_run(Mode mode, const std::string& input) {
     }
     std::string text;
     std::string warnings;
-    if (!condense(lines, text, warnings)) return {warnings, "Error: text buffer overflow\n", 1};
+    // The condensed display holds text_room characters; a report keeps only what it can use, which
+    // these inputs never make more than that.
+    if (!condense(lines, text, warnings, mode == Mode::condensed ? text_room : std::string::npos))
+        return {warnings, "Error: text buffer overflow\n", 1};
     if (mode == Mode::condensed) return {warnings + text + "\n", "", 0};
     const std::string r = report(text);
     return {warnings + r, "", r.empty() ? 0 : 1};

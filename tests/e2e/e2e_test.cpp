@@ -140,6 +140,23 @@ TEST(Inputs, MessagesAfterEarlierOutput) {
 // What quarnel has written reaches its reader before it waits for more input: each line written
 // into a pipe comes out while the pipe is still open. The time bound is only reached when a line
 // does not come.
+// The report comes out as soon as its context is in, while the writer of the pipe still writes,
+// and the rest is read to its end, so that the writer is not cut off.
+TEST(Inputs, ReportOfAPipeComesOutBeforeItsEnd) {
+    const std::string report = as_written("./main.tex:3: Undefined control sequence.\nl.3 \\foo\nbar\n\n");
+    std::string rest;
+    for (int i = 0; i < 60000; ++i) rest += "[" + std::to_string(i) + "] page output line\n";
+    const PipeRun r = run_piped({}, {{"(./main.tex\n! Undefined control sequence.\nl.3 \\foo\nbar\n", report}, {rest, ""}},
+                                10000);
+    ASSERT_EQ(r.out_after.size(), 2U);
+    EXPECT_EQ(r.out_after[0], report);
+    EXPECT_EQ(r.out_after[1], "");
+    EXPECT_TRUE(r.all_written);
+    EXPECT_EQ(r.rest, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(Inputs, LinesOfAPipeComeOutAsTheyAreWritten) {
     const std::string first = as_written("(./doc.tex\n");
     const std::string then = as_written("second\nthird\n");
@@ -180,7 +197,8 @@ TEST(Condensed, Table) {
          "(./err.tex\n! Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\nl.12 x^\n" + rep(6, ' ') + "2\n\n", ""},
         {0, {"-c"}, big, big + "\n", ""},
         {1, {"-c"}, big + "y\n", "", "Error: text buffer overflow\n"},
-        {1, {}, big + "y\n", "", "Error: text buffer overflow\n"},
+        // The limit is the display's: a report keeps only what it can use.
+        {0, {}, big + "y\n", "", ""},
         {1, {"-c"}, ")\n" + big + "y\n", "Warning: unbalanced ) found\n", "Error: text buffer overflow\n"},
     };
     for (const Row& row : rows) check_with_reference(row);

@@ -86,10 +86,23 @@ TEST(Faults, LargeInput) {
     const std::string million = repeat("(x)\n", 1000000);
     const std::string fitting = repeat("(x)\n", 999998);
     const std::string near_million = repeat("(x)\n", 999000) + "(main\n! Bad.\nl.7 z\n";
+    // A report keeps only what it can use: the groups still open with their lines, the error line
+    // and the lines it shows; more than the display's million characters of those overflow.
+    const std::string pages = repeat("[9] page output line\n", 100000);
+    const std::string error = "! Undefined control sequence.\nl.3 \\foo\n";
+    const std::string open_lines = repeat("(./" + std::string(97, 'o') + "\n", 10001);
     const std::vector<Row> rows = {
-        fault("100 MB line", 1, {}, huge, "", "Error: text buffer overflow\n"),
+        fault("100 MB line", 0, {}, huge, "", ""),
         fault("100 MB line, -!", 0, {"-!"}, huge, huge_lines, ""),
-        fault("a million short lines", 1, {}, million, "", "Error: text buffer overflow\n"),
+        fault("a million short lines", 0, {}, million, "", ""),
+        fault("an error, then 2 MB", 1, {}, "(./main.tex\n" + error + pages, "./main.tex:3: Undefined control sequence.\nl.3 \\foo\n[9] page output line\n\n", ""),
+        fault("2 MB, then an error", 1, {}, "(./main.tex (./ch.tex\n" + pages + error + pages,
+              "./ch.tex:3: Undefined control sequence.\nl.3 \\foo\n[9] page output line\n\n", ""),
+        fault("2 MB in an open group", 0, {}, "(./main.tex\n" + pages + pages, "", ""),
+        fault("2 MB in an open group, -c", 1, {"-c"}, "(./main.tex\n" + pages, "", "Error: text buffer overflow\n"),
+        fault("a million characters of open groups", 1, {}, open_lines + pages, "", "Error: text buffer overflow\n"),
+        fault("an error without a line reference, then 2 MB", 1, {}, "(./main.tex\n! Emergency stop.\n" + pages, "",
+              "Error: text buffer overflow\n"),
         fault("a million short lines, -c", 1, {"-c"}, million, "", "Error: text buffer overflow\n"),
         fault("a million short lines, -!", 0, {"-!"}, million, million, ""),
         fault("999998 short lines, -c", 0, {"-c"}, fitting, std::string(999999, '\n'), ""),

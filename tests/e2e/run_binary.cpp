@@ -223,12 +223,16 @@ PipeRun run_piped(const std::vector<std::string>& words, const std::vector<PipeS
     // A program that ended early must fail the test, not end it with SIGPIPE.
     const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
     PipeRun r;
+    r.all_written = true;
     char buf[4096];
     for (const PipeStep& step : steps) {
         std::size_t done = 0;
         while (done < step.input.size()) {
             const ssize_t n = write(in_fds[1], step.input.data() + done, step.input.size() - done);
-            if (n <= 0) break;
+            if (n <= 0) {
+                r.all_written = false;
+                break;
+            }
             done += static_cast<std::size_t>(n);
         }
         // What the step must bring out comes while the pipe stays open, or not before the time is up.

@@ -58,6 +58,7 @@ struct PipeStep {
 // output after the pipe was closed; standard error and the exit status.
 struct PipeRun {
     std::vector<std::string> out_after;
+    bool all_written;  // whether every step's input went into the pipe
     std::string rest;
     std::string err;
     int status;

@@ -18,7 +18,7 @@ using quarnel::text_size;
 static std::string condensed(const std::string& input) {
     MemStream in(input);
     quarnel::begin_input(true);
-    condense_log(in.get());
+    condense_log(in.get(), false);
     return text;
 }
 

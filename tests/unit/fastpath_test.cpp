@@ -88,9 +88,10 @@ static std::string late_cr_lf_log(std::mt19937& rng) {
     return log;
 }
 
-// Runs every mode over log in this process and against the reference.
-static void expect_as_reference(const std::string& log, const std::string& label) {
-    for (const Mode mode : {Mode::unwrap, Mode::condensed, Mode::report}) {
+// Runs the modes over log in this process and against the reference.
+static void expect_as_reference(const std::string& log, const std::string& label,
+                                std::initializer_list<Mode> modes = {Mode::unwrap, Mode::condensed, Mode::report}) {
+    for (const Mode mode : modes) {
         const Outcome got = run_in_process(mode, log);
         const Outcome want = reference_run(mode, log);
         const char* name = mode == Mode::unwrap ? "-!" : mode == Mode::condensed ? "-c" : "report";
@@ -134,4 +135,47 @@ TEST(FastPath, LinesOffTheFastPathMatchTheReference) {
         "x\n" + std::string(70000, '!') + "\n!g\nl.4 h\n",
     };
     for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]");
+}
+
+// A report keeps only what it can use of a text that grows past the display's million characters:
+// what it keeps must give the report that the whole text gives. The logs hold megabytes of plain
+// lines between the lines that matter: groups left open across them, error lines that a ")" makes
+// or takes away, quoted names broken across lines, an error line that a box warning drops, a ")"
+// that closes no group, and a line reference far after its error line.
+TEST(FastPath, ReportsBeyondTheDisplayMatchTheReference) {
+    std::string filler;
+    while (filler.size() < 2200000) filler += "[9] page output line\nloaded from here\n";
+    const std::string plain = filler.substr(0, filler.find("loaded")) + filler.substr(filler.find("loaded") + 17);
+    std::string context;
+    for (int i = 0; i < 100000; ++i) context += "ctx\n";
+    const std::string logs[] = {
+        "(./a.tex\n" + filler + "(b\nc)! made by a close\nl.2 x\n" + filler + "! real\nl.3 y\n",
+        "(./a.tex\n(b\nc)! made, then taken (d\n" + filler + "e)\n! real\nl.3 y\nz\n",
+        "(\"./my\nlong name.tex\"\n" + filler + "! E\nl.4 z\n",
+        "(./a.tex\nOverfull \\hbox x\n! dropped\n" + filler + "(./b.tex\n! second\nl.9 q\n",
+        "(./a.tex\nOverfull \\hbox x\n! dropped\n" + filler + filler + "! second\nl.9 q\n",
+        "(./a.tex\n" + filler + "! E\nl.3 y\n" + std::string(79, 'w') + "\nrest\n",
+        "(a (b (c\n" + filler + ")\n" + filler + "! E\nl.1 x\nw\n",
+        "x\n" + filler + ")\n! E\nl.1 z\n",
+        "(./a.tex\n" + filler + "! E\n" + context + "l.5 q\nafter\n",
+        "(./a.tex (./b.tex\n" + filler + "[\\directlua]:1: nil\nl.8 \\x\n",
+        "(./a.tex\n" + filler + "./c.tex:12: Undefined\nl.12 x\n",
+        "(./a.tex\n" + plain + plain + "! late\n" + plain,
+        "(./a.tex\n" + plain + plain,
+    };
+    // The condensed display of these overflows.
+    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]", {Mode::report});
+    // Generated logs with the filler between their lines.
+    std::mt19937 rng(20261224);
+    for (int i = 0; i < 12; ++i) {
+        std::string log = generated_log(rng);
+        std::string big;
+        for (std::size_t at = 0, lf; at < log.size(); at = lf + 1) {
+            lf = log.find('\n', at);
+            if (lf == std::string::npos) lf = log.size() - 1;
+            big += log.substr(at, lf + 1 - at);
+            if (rng() % 20 == 0) big += filler.substr(0, rng() % filler.size());
+        }
+        expect_as_reference(big + filler, "generated log " + std::to_string(i), {Mode::report});
+    }
 }
