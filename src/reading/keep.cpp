@@ -126,52 +126,51 @@ std::size_t keep_for_report(char* text, std::size_t len, std::uint32_t* group_st
 // The watch over the text of one input once it is only appended to: where the search for the
 // first error line goes on, and that line's message, line reference and how far the walk of its
 // message has come, as offsets into the text.
-static std::size_t scanned;
-static bool error_found;
-static std::size_t message;
-static std::size_t reference_from;
-static bool reference_found;
-static std::size_t reference;
-static std::size_t walked;
-static int newlines;
+struct watch_state {
+    std::size_t scanned;
+    bool error_found;
+    std::size_t message;
+    std::size_t reference_from;
+    bool reference_found;
+    std::size_t reference;
+    std::size_t walked;
+    int newlines;
+};
+static watch_state watch;
 
-void begin_watch() {
-    scanned = 0;
-    error_found = false;
-    reference_found = false;
-}
+void begin_watch() { watch = watch_state{}; }
 
 bool report_complete(const char* text, std::size_t len) {
-    while (!error_found) {
-        const void* nl = std::memchr(text + scanned, '\n', len - scanned);
+    while (!watch.error_found) {
+        const void* nl = std::memchr(text + watch.scanned, '\n', len - watch.scanned);
         if (nl == nullptr) return false;
         const char* stop = static_cast<const char*>(nl);
-        const error_form form = error_line_form(text + scanned, static_cast<std::size_t>(stop - text) - scanned);
+        const error_form form = error_line_form(text + watch.scanned, static_cast<std::size_t>(stop - text) - watch.scanned);
         if (form != error_form::none) {
-            error_found = true;
-            message = static_cast<std::size_t>(message_start(text + scanned, stop, form) - text);
-            reference_from = walked = message;
-            newlines = 0;
+            watch.error_found = true;
+            watch.message = static_cast<std::size_t>(message_start(text + watch.scanned, stop, form) - text);
+            watch.reference_from = watch.walked = watch.message;
+            watch.newlines = 0;
         }
-        scanned = static_cast<std::size_t>(stop - text) + 1;
+        watch.scanned = static_cast<std::size_t>(stop - text) + 1;
     }
-    if (!reference_found) {
-        const char* r = line_reference(text + reference_from, text + len);
+    if (!watch.reference_found) {
+        const char* r = line_reference(text + watch.reference_from, text + len);
         if (r == nullptr) {
             // A newline that ends the text may begin the reference in the next text.
-            if (len > reference_from + 1) reference_from = len - 1;
+            if (len > watch.reference_from + 1) watch.reference_from = len - 1;
             return false;
         }
-        reference_found = true;
-        reference = static_cast<std::size_t>(r - text);
+        watch.reference_found = true;
+        watch.reference = static_cast<std::size_t>(r - text);
     }
-    while (walked < len && (walked < reference || newlines < context_newlines)) {
-        if (text[walked] == '\n') ++newlines;
-        ++walked;
+    while (watch.walked < len && (watch.walked < watch.reference || watch.newlines < context_newlines)) {
+        if (text[watch.walked] == '\n') ++watch.newlines;
+        ++watch.walked;
     }
-    if (walked < reference || newlines < context_newlines) return false;
+    if (watch.walked < watch.reference || watch.newlines < context_newlines) return false;
     // The line number is the word three bytes after the reference's newline.
-    for (std::size_t p = reference + 3; p < len; ++p)
+    for (std::size_t p = watch.reference + 3; p < len; ++p)
         if (is_space(text[p])) return true;
     return false;
 }

@@ -21,19 +21,23 @@ enum class engine { pdftex, luatex, xetex, eptex, euptex };
 
 static engine rule = engine::pdftex;
 
+static constexpr std::size_t width = 79;
+
 // The byte lengths of the pieces that each rule may continue.
 static wrap_span span_of(engine e) {
     switch (e) {
-    case engine::luatex: return {75, 80};
-    case engine::xetex: return {79, 4 * 79};
-    case engine::eptex: return {78, 2 * 79};
-    case engine::euptex: return {76, 79};
+    // Before a character of four bytes, and at 80.
+    case engine::luatex: return {width - 4, width + 1};
+    // 79 characters of four bytes each.
+    case engine::xetex: return {width, 4 * width};
+    // 78 columns before a multibyte character; 79 of them, two columns of up to four bytes each.
+    case engine::eptex: return {width - 1, 2 * width};
+    // Before a character of four bytes that would pass 79.
+    case engine::euptex: return {width - 3, width};
     case engine::pdftex: break;
     }
-    return {79, 79};
+    return {width, width};
 }
-
-static constexpr std::size_t width = 79;
 
 static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -129,9 +133,9 @@ bool piece_continues(char first, const char* s, std::size_t n, int next) {
 
 bool needs_next_byte(std::size_t n) {
     switch (rule) {
-    case engine::luatex: return n >= 75 && n < width;
+    case engine::luatex: return n >= width - 4 && n < width;
     case engine::eptex: return n >= width - 1 && n <= 2 * (width - 1);
-    case engine::euptex: return n >= 76 && n < width;
+    case engine::euptex: return n >= width - 3 && n < width;
     default: return false;
     }
 }
