@@ -10,6 +10,7 @@
 // A piece that the rule finds full is continued on the next physical line.
 #include "reading/wrap.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/port.h"
@@ -28,10 +29,10 @@ static wrap_span span_of(engine e) {
     switch (e) {
     // Before a character of four bytes, and at 80.
     case engine::luatex: return {width - 4, width + 1};
-    // 79 characters of four bytes each.
-    case engine::xetex: return {width, 4 * width};
-    // 78 columns before a multibyte character; 79 of them, two columns of up to four bytes each.
-    case engine::eptex: return {width - 1, 2 * width};
+    // Continuation bytes, which these rules do not count, may stand in any number.
+    case engine::xetex: return {width, SIZE_MAX};
+    // 78 columns before a multibyte character.
+    case engine::eptex: return {width - 1, SIZE_MAX};
     // Before a character of four bytes that would pass 79.
     case engine::euptex: return {width - 3, width};
     case engine::pdftex: break;
@@ -134,7 +135,7 @@ bool piece_continues(char first, const char* s, std::size_t n, int next) {
 bool needs_next_byte(std::size_t n) {
     switch (rule) {
     case engine::luatex: return n >= width - 4 && n < width;
-    case engine::eptex: return n >= width - 1 && n <= 2 * (width - 1);
+    case engine::eptex: return n >= width - 1;
     case engine::euptex: return n >= width - 3 && n < width;
     default: return false;
     }
