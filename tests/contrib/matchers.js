@@ -31,8 +31,9 @@ function problems(reportPath, file, line) {
   return found;
 }
 
-for (const entry of fs.readFileSync(manifestPath, 'utf8').split('\n').filter((l) => l !== '')) {
+// The reports and the manifest are read as bytes alike: a log may hold names in any encoding.
+for (const entry of fs.readFileSync(manifestPath, 'latin1').split('\n').filter((l) => l !== '')) {
   const [, reportPath, file, line] = entry.split('\t');
   const found = problems(reportPath, file, line);
-  fs.writeFileSync(`${reportPath}.out`, found.map((f) => `${f}\n`).join(''));
+  fs.writeFileSync(`${reportPath}.out`, found.map((f) => `${f}\n`).join(''), 'latin1');
 }
