@@ -35,6 +35,7 @@ std::size_t block_pos;
 std::size_t block_end;
 std::size_t block_zero;
 bool block_unmarked;
+bool block_high;
 bool block_new;
 
 std::uint64_t lf_bits[bit_chunks];
@@ -68,7 +69,7 @@ static constexpr char filler_byte = 'x';
 
 void begin_blocks(bool text_bits) {
     block_pos = block_end = block_zero = 0;
-    block_unmarked = block_new = false;
+    block_unmarked = block_high = block_new = false;
     held_len = 0;
     at_end = false;
     pairs_seen = false;
@@ -104,30 +105,31 @@ std::size_t next_zero(std::size_t from, std::size_t limit) {
 }
 
 // Marks block[0, len) for set into bits, the rest of the last chunk filled with a byte that no
-// pattern takes and the chunks after it left without bits; returns whether the bytes hold a zero
-// byte, a "!" or a CR.
+// pattern takes and the chunks after it left without bits; returns what mark_chunks found.
 template <std::size_t n>
-static bool mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)[n]) {
+static unsigned mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)[n]) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
     std::memset(block + len, filler_byte, chunks * chunk_size + 1 - len);
-    const bool unmarked = mark_chunks(set, block, chunks, bits);
+    const unsigned found = mark_chunks(set, block, chunks, bits);
     for (std::uint64_t* b : bits)
         for (std::size_t c = chunks; c < bit_chunks; ++c) b[c] = 0;
-    return unmarked;
+    return found;
 }
 
 // Marks block[0, len) for the line scanner, and for the condenser when it wants, and finds its
-// first zero byte; returns whether the block holds a zero byte, a "!" or a CR.
+// first zero byte; returns whether the block holds a zero byte, a "!" or a CR, and sets block_high.
 static bool mark_block(std::size_t len) {
-    bool unmarked;
+    unsigned found;
     if (text_bits_wanted) {
         static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,
                                               box_bits, digit_colon_bits, unmarked_bits};
-        unmarked = mark(mark_set::condense, len, bits);
+        found = mark(mark_set::condense, len, bits);
     } else {
         static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits};
-        unmarked = mark(mark_set::lines, len, bits);
+        found = mark(mark_set::lines, len, bits);
     }
+    const bool unmarked = (found & marked_rare) != 0;
+    block_high = (found & marked_high) != 0;
     block_end = len;
     block_zero = unmarked ? next_zero(0, len) : len;
     return unmarked;

@@ -27,7 +27,7 @@ const kernel& current_kernel() {
     return *chosen;
 }
 
-bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits) {
+unsigned mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits) {
     return current_kernel().mark[static_cast<int>(set)](bytes, chunks, bits);
 }
 

@@ -81,7 +81,7 @@ struct scalar_pair_ops {
     static void move(char* to, const char* from) { std::memcpy(to, from, chunk_size); }
 };
 
-using mark_function = bool (*)(const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
+using mark_function = unsigned (*)(const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
 using drop_function = std::size_t (*)(char* to, const char* from, std::size_t chunks);
 
 // One kernel: a marking function for each set, in the order of mark_set, and the copy that drops

@@ -18,10 +18,15 @@ enum class mark_set {
                // "?" followed by ":"; a zero byte, a CR or "!"
 };
 
+// What mark_chunks found besides the rows of bits: whether any bit of the last row, that of the
+// zero bytes, CRs and "!", is set; and whether any byte is 0x80 or above, which the wrap rules
+// that measure UTF-8 text look at, and ASCII text spares them.
+constexpr unsigned marked_rare = 1;
+constexpr unsigned marked_high = 2;
+
 // Sets bits[k][0, chunks) to the masks of pattern k of set over bytes. The byte after the last
-// chunk is read too. Returns whether any bit of the last row, that of the zero bytes, CRs and
-// "!", is set.
-bool mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
+// chunk is read too. Returns marked_rare and marked_high as they hold.
+unsigned mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
 
 // Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the
 // number of bytes kept. Up to chunk_size bytes past the chunks may be read, of which the first

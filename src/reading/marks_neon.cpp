@@ -36,11 +36,12 @@ static QUARNEL_ALWAYS_INLINE void mark_patterns(const std::uint8_t* p, const uin
 }
 
 template <typename Patterns>
-static bool mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
+static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
     const uint8x16_t table = vld1q_u8(unmarked_table);
     std::uint64_t any = 0;
+    uint8x16_t bytes_or = vdupq_n_u8(0);
     for (std::size_t c = 0; c < chunks; ++c) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes + c * chunk_size);
         uint8x16_t v[lanes];
@@ -51,8 +52,9 @@ static bool mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* cons
         const std::uint64_t found = bits_of(eq[0], eq[1], eq[2], eq[3]);
         bits[count_of<Patterns>][c] = found;
         any |= found;
+        for (std::size_t i = 0; i < lanes; ++i) bytes_or = vorrq_u8(bytes_or, v[i]);
     }
-    return any != 0;
+    return (any != 0 ? marked_rare : 0) | (vmaxvq_u8(bytes_or) >= 0x80 ? marked_high : 0);
 }
 
 struct neon_pair_ops {

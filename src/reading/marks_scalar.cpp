@@ -4,11 +4,12 @@
 namespace quarnel {
 
 template <typename Patterns>
-static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
+static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     constexpr std::size_t n = count_of<Patterns>;
     std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
     std::uint64_t any = 0;
+    unsigned high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         for (std::size_t k = 0; k < n; ++k) {
@@ -23,11 +24,12 @@ static bool mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* co
         for (std::size_t i = 0; i < chunk_size; ++i) {
             const auto b = static_cast<unsigned char>(p[i]);
             found |= static_cast<std::uint64_t>(unmarked_table[b & 15] == b) << i;
+            high |= b;
         }
         bits[n][c] = found;
         any |= found;
     }
-    return any != 0;
+    return (any != 0 ? marked_rare : 0) | ((high & 0x80) != 0 ? marked_high : 0);
 }
 
 const kernel scalar_kernel = {

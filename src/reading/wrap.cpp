@@ -142,18 +142,31 @@ bool needs_next_byte(std::size_t n) {
 }
 
 // Bit j of the result: a LF w bytes after byte j of chunk c, w from 65 to 128.
-static std::uint64_t lf_on(const std::uint64_t* lf, std::size_t c, std::size_t w) {
+QUARNEL_ALWAYS_INLINE std::uint64_t lf_on(const std::uint64_t* lf, std::size_t c, std::size_t w) {
     return (lf[c + 1] >> (w - chunk_size)) | (lf[c + 2] << (2 * chunk_size - w));
+}
+
+// Bit j of the result: a LF least to most bytes after byte j of chunk c; none when most is below
+// least.
+template <std::size_t least, std::size_t most>
+QUARNEL_ALWAYS_INLINE std::uint64_t ends_on(const std::uint64_t* lf, std::size_t c) {
+    std::uint64_t ends = 0;
+    for (std::size_t w = least; w <= most; ++w) ends |= lf_on(lf, c, w);
+    return ends;
+}
+
+// The line starts in chunk c: the bytes after its LFs, and its first byte when the chunk before,
+// whose LF bits are before, ends with one.
+QUARNEL_ALWAYS_INLINE std::uint64_t line_starts(const std::uint64_t* lf, std::size_t c, std::uint64_t before) {
+    return (lf[c] << 1) | (before >> (chunk_size - 1));
 }
 
 // The starts of the lines in chunk c that begin with two blanks or end a piece of least to most
 // bytes on, given the LF bits of the chunk before; none of them when most is below least.
 template <std::size_t least, std::size_t most>
-static std::uint64_t piece_starts(const std::uint64_t* lf, const std::uint64_t* two_blank, std::size_t c,
-                                  std::uint64_t before) {
-    std::uint64_t ends = 0;
-    for (std::size_t w = least; w <= most; ++w) ends |= lf_on(lf, c, w);
-    return ((lf[c] << 1) | (before >> (chunk_size - 1))) & (two_blank[c] | ends);
+QUARNEL_ALWAYS_INLINE std::uint64_t piece_starts(const std::uint64_t* lf, const std::uint64_t* two_blank, std::size_t c,
+                                                 std::uint64_t before) {
+    return line_starts(lf, c, before) & (two_blank[c] | ends_on<least, most>(lf, c));
 }
 
 // One pass over the chunks without branches, which the compiler can widen.
@@ -162,6 +175,31 @@ static void mark_starts(const std::uint64_t* lf, const std::uint64_t* two_blank,
                         std::size_t chunks) {
     if (chunks > 0) stops[0] = piece_starts<least, most>(lf, two_blank, 0, 0);
     for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<least, most>(lf, two_blank, c, lf[c - 1]);
+}
+
+// The starts of the lines that may be pieces of least to most bytes before the character that begins
+// the next line, for the rules that never break inside a character. Lines that end there are many
+// beside those before such a character, so they are marked in a pass of their own, and only they
+// are looked at, each by the byte after its LF, rather than stopped at by every reader of the block.
+static std::uint64_t maybe_before[bit_chunks];
+
+template <std::size_t least, std::size_t most>
+static void mark_lead_starts(const char* block, std::size_t len, const std::uint64_t* lf, std::uint64_t* stops,
+                             std::size_t chunks) {
+    if (chunks > 0) maybe_before[0] = line_starts(lf, 0, 0) & ends_on<least, most>(lf, 0);
+    for (std::size_t c = 1; c < chunks; ++c) maybe_before[c] = line_starts(lf, c, lf[c - 1]) & ends_on<least, most>(lf, c);
+    bit_walk starts = walk_bits(maybe_before, 0, chunks * chunk_size);
+    for (std::size_t start; (start = next_set(starts)) < chunks * chunk_size;) {
+        const std::size_t end = next_bit(lf, start, start + most + 1);
+        const std::size_t n = end - start;
+        if (n < least || n > most) continue;
+        if (end + 1 >= len) {
+            set_bit(stops, start);
+        } else if (const auto next = static_cast<unsigned char>(block[end + 1]);
+                   next >= 0xc0 && piece_full(block[start], block + start, n, next)) {
+            set_bit(stops, start);
+        }
+    }
 }
 
 // For the rules that count characters or columns, whose pieces span more bytes than the shifts
@@ -181,13 +219,41 @@ static void mark_counted_starts(const char* block, std::size_t len, const std::u
     }
 }
 
-void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* lf, const std::uint64_t* two_blank,
-                       std::uint64_t* stops, std::size_t bit_limit) {
+// In ASCII text every rule breaks at 79 bytes, and LuaTeX's at 80 too; only the block's last line,
+// whose next byte is not read yet, may still be a piece that a character after it makes go on.
+static void mark_ascii_starts(const char* block, std::size_t len, const std::uint64_t* lf,
+                              const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t chunks) {
+    if (rule == engine::luatex)
+        mark_starts<width, width + 1>(lf, two_blank, stops, chunks);
+    else
+        mark_starts<width, width>(lf, two_blank, stops, chunks);
+    if (len < 2 || block[len - 1] != '\n') return;
+    const std::size_t before = last_bit(lf, 0, len - 1);
+    if (before == len - 1) return;
+    const std::size_t start = before + 1;
+    const std::size_t n = len - 1 - start;
+    const wrap_span span = span_of(rule);
+    if (n - span.least <= span.most - span.least && needs_next_byte(n)) set_bit(stops, start);
+}
+
+void mark_piece_starts(const char* block, std::size_t len, bool high, const std::uint64_t* lf,
+                       const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t bit_limit) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
+    if (!high && rule != engine::pdftex) {
+        mark_ascii_starts(block, len, lf, two_blank, stops, chunks);
+        for (std::size_t c = chunks; c < bit_limit; ++c) stops[c] = 0;
+        return;
+    }
     switch (rule) {
-    case engine::pdftex: mark_starts<79, 79>(lf, two_blank, stops, chunks); break;
-    case engine::luatex: mark_starts<75, 80>(lf, two_blank, stops, chunks); break;
-    case engine::euptex: mark_starts<76, 79>(lf, two_blank, stops, chunks); break;
+    case engine::pdftex: mark_starts<width, width>(lf, two_blank, stops, chunks); break;
+    case engine::luatex:
+        mark_starts<width, width + 1>(lf, two_blank, stops, chunks);
+        mark_lead_starts<width - 4, width - 1>(block, len, lf, stops, chunks);
+        break;
+    case engine::euptex:
+        mark_starts<width, width>(lf, two_blank, stops, chunks);
+        mark_lead_starts<width - 3, width - 1>(block, len, lf, stops, chunks);
+        break;
     case engine::xetex:
     case engine::eptex:
         mark_starts<1, 0>(lf, two_blank, stops, chunks);

@@ -30,9 +30,9 @@ wrap_span continued_lengths();
 // Sets stops[0, chunks) to the starts of the lines of block[0, len), as its LF bits lf show
 // them, that begin with two blanks (two_blank) or may be pieces that go on; the chunks after
 // them up to bit_limit are cleared. A line whose end or next byte lies past len counts as one
-// that may go on.
-void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* lf, const std::uint64_t* two_blank,
-                       std::uint64_t* stops, std::size_t bit_limit);
+// that may go on. high says whether the block holds a byte from 0x80 up.
+void mark_piece_starts(const char* block, std::size_t len, bool high, const std::uint64_t* lf,
+                       const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t bit_limit);
 
 }  // namespace quarnel
 

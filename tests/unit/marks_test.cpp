@@ -49,10 +49,14 @@ TEST(MarkingKernels, SameBitsAsScalar) {
         const std::size_t chunks = 1 + static_cast<std::size_t>(trial) % max_chunks;
         // The chunks and the byte after them that the look-ahead reads.
         std::string bytes = random_bytes(rng, chunks * chunk_size + 1);
-        // Rare bytes in only some of the blocks, so that both answers come.
+        // Rare bytes in only some of the blocks, and bytes from 0x80 up in only some, so that both
+        // answers of each come.
         if (trial % 3 == 0)
             for (char& c : bytes)
                 if (c == '\0' || c == '!' || c == '\r') c = 'y';
+        if (trial % 2 == 0)
+            for (char& c : bytes)
+                if (static_cast<unsigned char>(c) >= 0x80) c = 'z';
         for (int set = 0; set < 2; ++set) {
             std::vector<std::uint64_t> want(rows * max_chunks), got(rows * max_chunks);
             std::uint64_t* want_rows[rows];
@@ -61,23 +65,26 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 want_rows[k] = &want[k * max_chunks];
                 got_rows[k] = &got[k * max_chunks];
             }
-            const bool want_rare = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
+            const unsigned want_found = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
             // The scalar kernel's last row holds the zero bytes, CRs and "!", and nothing else.
             const std::uint64_t* unmarked = want_rows[set == 0 ? 2 : 5];
             bool any = false;
+            bool high = false;
             for (std::size_t i = 0; i < chunks * chunk_size; ++i) {
                 const bool is = bytes[i] == '\0' || bytes[i] == '!' || bytes[i] == '\r';
                 any |= is;
+                high |= static_cast<unsigned char>(bytes[i]) >= 0x80;
                 ASSERT_EQ((unmarked[i / chunk_size] >> (i % chunk_size)) & 1, is ? 1U : 0U)
                     << "set " << set << ", trial " << trial << ", byte " << i << " of value "
                     << static_cast<int>(static_cast<unsigned char>(bytes[i]));
             }
-            EXPECT_EQ(want_rare, any) << "set " << set << ", trial " << trial;
+            EXPECT_EQ((want_found & quarnel::marked_rare) != 0, any) << "set " << set << ", trial " << trial;
+            EXPECT_EQ((want_found & quarnel::marked_high) != 0, high) << "set " << set << ", trial " << trial;
             for (const kernel* k : ks) {
                 std::fill(got.begin(), got.end(), 0);
-                const bool got_rare = k->mark[set](bytes.data(), chunks, got_rows);
+                const unsigned got_found = k->mark[set](bytes.data(), chunks, got_rows);
                 EXPECT_EQ(got, want) << k->name << ", set " << set << ", trial " << trial;
-                EXPECT_EQ(got_rare, want_rare) << k->name << ", set " << set << ", trial " << trial;
+                EXPECT_EQ(got_found, want_found) << k->name << ", set " << set << ", trial " << trial;
             }
         }
     }
