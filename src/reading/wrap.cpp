@@ -193,12 +193,9 @@ static void mark_lead_starts(const char* block, std::size_t len, const std::uint
         const std::size_t end = next_bit(lf, start, start + most + 1);
         const std::size_t n = end - start;
         if (n < least || n > most) continue;
-        if (end + 1 >= len) {
-            set_bit(stops, start);
-        } else if (const auto next = static_cast<unsigned char>(block[end + 1]);
-                   next >= 0xc0 && piece_full(block[start], block + start, n, next)) {
-            set_bit(stops, start);
-        }
+        // A line whose next byte is not read yet may go on too.
+        const int next = end + 1 < len ? static_cast<unsigned char>(block[end + 1]) : -1;
+        if (next < 0 || (next >= 0xc0 && piece_full(block[start], block + start, n, next))) set_bit(stops, start);
     }
 }
 
