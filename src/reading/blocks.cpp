@@ -44,6 +44,7 @@ std::uint64_t paren_bits[bit_chunks];
 std::uint64_t box_bits[bit_chunks];
 std::uint64_t digit_colon_bits[bit_chunks];
 std::uint64_t unmarked_bits[bit_chunks];
+std::uint64_t high_bits[bit_chunks];
 
 // Once an input has shown a CR LF pair, its bytes are read here and copied to the block without
 // the CRs of the pairs.
@@ -59,6 +60,7 @@ static std::size_t held_len;
 static bool at_end;
 
 static bool text_bits_wanted;
+static bool high_bits_wanted;
 // Whether a read of the input may wait for a writer: asked at its first read, -1 until then.
 static int input_waits;
 // The error of the read that failed, until input_error takes it.
@@ -74,6 +76,7 @@ void begin_blocks(bool text_bits) {
     at_end = false;
     pairs_seen = false;
     text_bits_wanted = text_bits;
+    high_bits_wanted = false;
     input_waits = -1;
 }
 
@@ -120,10 +123,17 @@ static unsigned mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)
 // first zero byte; returns whether the block holds a zero byte, a "!" or a CR, and sets block_high.
 static bool mark_block(std::size_t len) {
     unsigned found;
-    if (text_bits_wanted) {
+    if (text_bits_wanted && high_bits_wanted) {
+        static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,   box_bits,
+                                              digit_colon_bits, unmarked_bits, high_bits};
+        found = mark(mark_set::condense_high, len, bits);
+    } else if (text_bits_wanted) {
         static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,
                                               box_bits, digit_colon_bits, unmarked_bits};
         found = mark(mark_set::condense, len, bits);
+    } else if (high_bits_wanted) {
+        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits, high_bits};
+        found = mark(mark_set::lines_high, len, bits);
     } else {
         static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits};
         found = mark(mark_set::lines, len, bits);
@@ -197,6 +207,17 @@ bool refill(std::FILE* stream) {
         }
     }
 }
+
+void mark_high_bytes(bool wanted) {
+    high_bits_wanted = wanted;
+    // The block in hand was marked before its first line told the engine.
+    if (wanted && block_end > 0) {
+        block_unmarked = mark_block(block_end);
+        block_zero = block_unmarked ? next_zero(block_pos, block_end) : block_end;
+    }
+}
+
+bool high_bytes_marked() { return high_bits_wanted; }
 
 void drain_input(std::FILE* stream) {
     if (at_end || !may_wait(stream)) return;

@@ -45,6 +45,14 @@ extern std::uint64_t box_bits[bit_chunks];
 extern std::uint64_t digit_colon_bits[bit_chunks];
 // One bit for each zero byte, CR and "!" of the block, which are few: their readers tell them apart.
 extern std::uint64_t unmarked_bits[bit_chunks];
+// One bit for each byte from 0x80 up, where mark_high_bytes asks for them.
+extern std::uint64_t high_bits[bit_chunks];
+
+// Asks for high_bits from the block in hand on, for a log whose engine measures UTF-8 text.
+void mark_high_bytes(bool wanted);
+
+// Whether high_bits are marked.
+bool high_bytes_marked();
 
 // Sets the block reader up for a new input: the bytes of the last one are dropped. text_bits asks
 // for the bits that only the condenser needs.

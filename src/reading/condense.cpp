@@ -28,9 +28,14 @@ static constexpr char box_warning[] = "full \\hbox";
 static constexpr char unbalanced_warning[] = "Warning: unbalanced ) found\n";
 static constexpr char overflow_message[] = "Error: text buffer overflow\n";
 
+// The input being condensed, which an overflow reads on to its end when it is a pipe, so that its
+// writer is not cut off.
+static std::FILE* input;
+
 [[noreturn]] static void overflow() {
     flush_out();
     std::fputs(overflow_message, stderr);
+    drain_input(input);
     end_run(1);
 }
 
@@ -234,6 +239,7 @@ bool condense_log(std::FILE* stream, bool for_report) {
     error_seen = 0;
     skip = 0;
     for_report_text = for_report;
+    input = stream;
     text_limit = for_report ? report_room : text_size;
     begin_watch();
     bool complete = false;

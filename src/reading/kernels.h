@@ -19,12 +19,20 @@ struct pattern {
     char next;
 };
 
-// The patterns of each set of marks.h; the unmarked bytes below are marked after them.
+// The patterns of each set of marks.h; the unmarked bytes below are marked after them, and, in
+// the sets with_high makes, the bytes from 0x80 up after those.
 struct line_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}};
+    static constexpr bool high = false;
 };
 struct condense_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}, {'?', 0x0f, ':'}};
+    static constexpr bool high = false;
+};
+template <typename Patterns>
+struct with_high {
+    static constexpr const auto& set = Patterns::set;
+    static constexpr bool high = true;
 };
 
 // The unmarked bytes, which no pattern above takes and which are few in a log, so that one row
@@ -35,11 +43,11 @@ alignas(16) constexpr unsigned char unmarked_table[16] = {0x00, '!',  0xff, 0xff
                                                           0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
 
 // The number of patterns of a set, and of the rows of bits that its marking fills: one for each
-// pattern, and one for the unmarked bytes after them.
+// pattern, one for the unmarked bytes after them, and one for the bytes from 0x80 up last.
 template <typename Patterns>
 constexpr std::size_t count_of = sizeof Patterns::set / sizeof(pattern);
 template <typename Patterns>
-constexpr std::size_t rows_of = count_of<Patterns> + 1;
+constexpr std::size_t rows_of = count_of<Patterns> + (Patterns::high ? 2 : 1);
 
 // Copies the rows that a kernel fills for a set to row, a local of the kernel, which its own
 // stores cannot change, so that they stay in registers.
@@ -88,7 +96,7 @@ using drop_function = std::size_t (*)(char* to, const char* from, std::size_t ch
 // the CRs of CR LF pairs.
 struct kernel {
     const char* name;
-    mark_function mark[2];
+    mark_function mark[4];
     drop_function drop_pair_crs;
 };
 

@@ -12,10 +12,13 @@ namespace quarnel {
 constexpr std::size_t chunk_size = 64;
 
 // The sets of patterns that are marked together, in one pass; a set's masks come in this order.
+// The sets for a log whose engine measures UTF-8 text add a last row: the bytes from 0x80 up.
 enum class mark_set {
     lines,     // a LF; a blank followed by a blank; a zero byte, a CR or "!"
     condense,  // a LF; a blank followed by a blank; "(" or ")"; a backslash followed by "h"; "0" to
                // "?" followed by ":"; a zero byte, a CR or "!"
+    lines_high,
+    condense_high,
 };
 
 // What mark_chunks found besides the rows of bits: whether any bit of the last row, that of the

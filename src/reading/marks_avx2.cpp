@@ -45,6 +45,9 @@ QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chu
         const std::uint64_t found = low | (static_cast<std::uint64_t>(high) << 32);
         bits[count_of<Patterns>][c] = found;
         any |= found;
+        if constexpr (Patterns::high)
+            bits[count_of<Patterns> + 1][c] = static_cast<unsigned>(_mm256_movemask_epi8(lo)) |
+                                              (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32);
         bytes_or = _mm256_or_si256(bytes_or, _mm256_or_si256(lo, hi));
     }
     return (any != 0 ? marked_rare : 0) | (_mm256_movemask_epi8(bytes_or) != 0 ? marked_high : 0);
@@ -110,7 +113,8 @@ QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* 
 
 const kernel avx2_kernel = {
     "avx2",
-    {mark_avx2<line_patterns>, mark_avx2<condense_patterns>},
+    {mark_avx2<line_patterns>, mark_avx2<condense_patterns>, mark_avx2<with_high<line_patterns>>,
+     mark_avx2<with_high<condense_patterns>>},
     drop_pair_crs_avx2,
 };
 

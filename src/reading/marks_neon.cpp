@@ -52,6 +52,10 @@ static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* 
         const std::uint64_t found = bits_of(eq[0], eq[1], eq[2], eq[3]);
         bits[count_of<Patterns>][c] = found;
         any |= found;
+        if constexpr (Patterns::high) {
+            const uint8x16_t top = vdupq_n_u8(0x80);
+            bits[count_of<Patterns> + 1][c] = bits_of(vcgeq_u8(v[0], top), vcgeq_u8(v[1], top), vcgeq_u8(v[2], top), vcgeq_u8(v[3], top));
+        }
         for (std::size_t i = 0; i < lanes; ++i) bytes_or = vorrq_u8(bytes_or, v[i]);
     }
     return (any != 0 ? marked_rare : 0) | (vmaxvq_u8(bytes_or) >= 0x80 ? marked_high : 0);
@@ -70,7 +74,8 @@ struct neon_pair_ops {
 
 const kernel neon_kernel = {
     "neon",
-    {mark_neon<line_patterns>, mark_neon<condense_patterns>},
+    {mark_neon<line_patterns>, mark_neon<condense_patterns>, mark_neon<with_high<line_patterns>>,
+     mark_neon<with_high<condense_patterns>>},
     drop_pair_crs_with<neon_pair_ops>,
 };
 

@@ -27,6 +27,12 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
             high |= b;
         }
         bits[n][c] = found;
+        if constexpr (Patterns::high) {
+            std::uint64_t upper = 0;
+            for (std::size_t i = 0; i < chunk_size; ++i)
+                upper |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) >> 7) << i;
+            bits[n + 1][c] = upper;
+        }
         any |= found;
     }
     return (any != 0 ? marked_rare : 0) | ((high & 0x80) != 0 ? marked_high : 0);
@@ -34,7 +40,8 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
 
 const kernel scalar_kernel = {
     "scalar",
-    {mark_scalar<line_patterns>, mark_scalar<condense_patterns>},
+    {mark_scalar<line_patterns>, mark_scalar<condense_patterns>, mark_scalar<with_high<line_patterns>>,
+     mark_scalar<with_high<condense_patterns>>},
     drop_pair_crs_with<scalar_pair_ops>,
 };
 

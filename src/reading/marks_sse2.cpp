@@ -49,6 +49,12 @@ static unsigned mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* 
         }
         bits[count_of<Patterns>][c] = found;
         any |= found;
+        if constexpr (Patterns::high) {
+            std::uint64_t upper = 0;
+            for (std::size_t i = 0; i < lanes; ++i)
+                upper |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v[i]))) << (16 * i);
+            bits[count_of<Patterns> + 1][c] = upper;
+        }
     }
     return (any != 0 ? marked_rare : 0) | (_mm_movemask_epi8(bytes_or) != 0 ? marked_high : 0);
 }
@@ -69,7 +75,8 @@ struct sse2_pair_ops {
 
 const kernel sse2_kernel = {
     "sse2",
-    {mark_sse2<line_patterns>, mark_sse2<condense_patterns>},
+    {mark_sse2<line_patterns>, mark_sse2<condense_patterns>, mark_sse2<with_high<line_patterns>>,
+     mark_sse2<with_high<condense_patterns>>},
     drop_pair_crs_with<sse2_pair_ops>,
 };
 

@@ -31,8 +31,8 @@ static wrap_span span_of(engine e) {
     case engine::luatex: return {width - 4, width + 1};
     // Continuation bytes, which these rules do not count, may stand in any number.
     case engine::xetex: return {width, SIZE_MAX};
-    // 78 columns before a multibyte character.
-    case engine::eptex: return {width - 1, SIZE_MAX};
+    // 78 columns before a multibyte character, of two columns a byte at most.
+    case engine::eptex: return {(width - 1) / 2, SIZE_MAX};
     // Before a character of four bytes that would pass 79.
     case engine::euptex: return {width - 3, width};
     case engine::pdftex: break;
@@ -135,129 +135,105 @@ bool piece_continues(char first, const char* s, std::size_t n, int next) {
 bool needs_next_byte(std::size_t n) {
     switch (rule) {
     case engine::luatex: return n >= width - 4 && n < width;
-    case engine::eptex: return n >= width - 1;
+    case engine::eptex: return n >= (width - 1) / 2;
     case engine::euptex: return n >= width - 3 && n < width;
     default: return false;
     }
 }
 
-// Bit j of the result: a LF w bytes after byte j of chunk c, w from 65 to 128.
-QUARNEL_ALWAYS_INLINE std::uint64_t lf_on(const std::uint64_t* lf, std::size_t c, std::size_t w) {
+// Bit j of the result: a LF w bytes after byte j of chunk c, w from 65 to 127.
+static QUARNEL_ALWAYS_INLINE std::uint64_t lf_on(const std::uint64_t* lf, std::size_t c, std::size_t w) {
     return (lf[c + 1] >> (w - chunk_size)) | (lf[c + 2] << (2 * chunk_size - w));
 }
 
-// Bit j of the result: a LF least to most bytes after byte j of chunk c; none when most is below
-// least.
-template <std::size_t least, std::size_t most>
-QUARNEL_ALWAYS_INLINE std::uint64_t ends_on(const std::uint64_t* lf, std::size_t c) {
+// The starts of the lines in chunk c that begin with two blanks or end a piece of width to most
+// bytes on, given the LF bits of the chunk before.
+template <std::size_t most>
+static QUARNEL_ALWAYS_INLINE std::uint64_t piece_starts(const std::uint64_t* lf, const std::uint64_t* two_blank,
+                                                        std::size_t c, std::uint64_t before) {
     std::uint64_t ends = 0;
-    for (std::size_t w = least; w <= most; ++w) ends |= lf_on(lf, c, w);
-    return ends;
-}
-
-// The line starts in chunk c: the bytes after its LFs, and its first byte when the chunk before,
-// whose LF bits are before, ends with one.
-QUARNEL_ALWAYS_INLINE std::uint64_t line_starts(const std::uint64_t* lf, std::size_t c, std::uint64_t before) {
-    return (lf[c] << 1) | (before >> (chunk_size - 1));
-}
-
-// The starts of the lines in chunk c that begin with two blanks or end a piece of least to most
-// bytes on, given the LF bits of the chunk before; none of them when most is below least.
-template <std::size_t least, std::size_t most>
-QUARNEL_ALWAYS_INLINE std::uint64_t piece_starts(const std::uint64_t* lf, const std::uint64_t* two_blank, std::size_t c,
-                                                 std::uint64_t before) {
-    return line_starts(lf, c, before) & (two_blank[c] | ends_on<least, most>(lf, c));
+    for (std::size_t w = width; w <= most; ++w) ends |= lf_on(lf, c, w);
+    return ((lf[c] << 1) | (before >> (chunk_size - 1))) & (two_blank[c] | ends);
 }
 
 // One pass over the chunks without branches, which the compiler can widen.
-template <std::size_t least, std::size_t most>
+template <std::size_t most>
 static void mark_starts(const std::uint64_t* lf, const std::uint64_t* two_blank, std::uint64_t* stops,
                         std::size_t chunks) {
-    if (chunks > 0) stops[0] = piece_starts<least, most>(lf, two_blank, 0, 0);
-    for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<least, most>(lf, two_blank, c, lf[c - 1]);
+    if (chunks > 0) stops[0] = piece_starts<most>(lf, two_blank, 0, 0);
+    for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<most>(lf, two_blank, c, lf[c - 1]);
 }
 
-// The starts of the lines that may be pieces of least to most bytes before the character that begins
-// the next line, for the rules that never break inside a character. Lines that end there are many
-// beside those before such a character, so they are marked in a pass of their own, and only they
-// are looked at, each by the byte after its LF, rather than stopped at by every reader of the block.
-static std::uint64_t maybe_before[bit_chunks];
+// The byte after a line of a block when it is not read yet.
+static constexpr int unread = -2;
 
-template <std::size_t least, std::size_t most>
-static void mark_lead_starts(const char* block, std::size_t len, const std::uint64_t* lf, std::uint64_t* stops,
-                             std::size_t chunks) {
-    if (chunks > 0) maybe_before[0] = line_starts(lf, 0, 0) & ends_on<least, most>(lf, 0);
-    for (std::size_t c = 1; c < chunks; ++c) maybe_before[c] = line_starts(lf, c, lf[c - 1]) & ends_on<least, most>(lf, c);
-    bit_walk starts = walk_bits(maybe_before, 0, chunks * chunk_size);
-    for (std::size_t start; (start = next_set(starts)) < chunks * chunk_size;) {
-        const std::size_t end = next_bit(lf, start, start + most + 1);
-        const std::size_t n = end - start;
-        if (n < least || n > most) continue;
-        // A line whose next byte is not read yet may go on too.
-        const int next = end + 1 < len ? static_cast<unsigned char>(block[end + 1]) : -1;
-        if (next < 0 || (next >= 0xc0 && piece_full(block[start], block + start, n, next))) set_bit(stops, start);
+// Sets the stop of the line block[start, end) when the rule may continue it, as a piece that
+// begins its logical line.
+static void mark_if_full(const char* block, std::size_t len, std::size_t start, std::size_t end, std::uint64_t* stops) {
+    const std::size_t n = end - start;
+    const wrap_span span = span_of(rule);
+    if (n - span.least > span.most - span.least) return;
+    const int next = end + 1 < len ? static_cast<unsigned char>(block[end + 1]) : unread;
+    if (next == unread ? needs_next_byte(n) : piece_full(block[start], block + start, n, next)) set_bit(stops, start);
+}
+
+// The rules that measure UTF-8 text measure a line without a byte from 0x80 up as bytes, and a
+// line before one that begins with an ASCII byte as if nothing followed: only the lines that hold
+// such a byte, and those before a line that begins with one, are measured. They are found from
+// the bits of those bytes, each line once; the block's first line, which a reader looks at anyway,
+// is not.
+static void mark_measured_starts(const char* block, std::size_t len, const std::uint64_t* high,
+                                 const std::uint64_t* lf, std::uint64_t* stops) {
+    for (std::size_t from = 0, h; (h = next_bit(high, from, len)) < len;) {
+        const std::size_t before = last_bit(lf, from > 0 ? from - 1 : 0, h);
+        const std::size_t end = next_bit(lf, h, len);
+        if (end == len) break;
+        if (before < h) {
+            const std::size_t start = before + 1;
+            mark_if_full(block, len, start, end, stops);
+            // The line before this one, which the character this one begins with may make go on.
+            if (start == h && before > 0) {
+                const std::size_t prior = last_bit(lf, 0, before);
+                if (prior < before) mark_if_full(block, len, prior + 1, before, stops);
+            }
+        }
+        from = end + 1;
     }
 }
 
-// For the rules that count characters or columns, whose pieces span more bytes than the shifts
-// can show: every line of the block is measured, after the first, which a reader looks at anyway.
-static void mark_counted_starts(const char* block, std::size_t len, const std::uint64_t* lf, std::uint64_t* stops) {
-    const wrap_span span = span_of(rule);
+// Every line of the block is measured, after the first: where the bytes from 0x80 up are not
+// marked.
+static void mark_every_start(const char* block, std::size_t len, const std::uint64_t* lf, std::uint64_t* stops) {
     bit_walk ends = walk_bits(lf, 0, len);
     std::size_t start = next_set(ends);
     if (start == len) return;
     ++start;
-    for (std::size_t end; (end = next_set(ends)) < len; start = end + 1) {
-        const std::size_t n = end - start;
-        if (n < span.least || n > span.most) continue;
-        const int next = end + 1 < len ? static_cast<unsigned char>(block[end + 1]) : -2;
-        if ((next == -2 && needs_next_byte(n)) || piece_full(block[start], block + start, n, next))
-            set_bit(stops, start);
-    }
+    for (std::size_t end; (end = next_set(ends)) < len; start = end + 1) mark_if_full(block, len, start, end, stops);
 }
 
-// In ASCII text every rule breaks at 79 bytes, and LuaTeX's at 80 too; only the block's last line,
-// whose next byte is not read yet, may still be a piece that a character after it makes go on.
-static void mark_ascii_starts(const char* block, std::size_t len, const std::uint64_t* lf,
-                              const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t chunks) {
-    if (rule == engine::luatex)
-        mark_starts<width, width + 1>(lf, two_blank, stops, chunks);
-    else
-        mark_starts<width, width>(lf, two_blank, stops, chunks);
-    if (len < 2 || block[len - 1] != '\n') return;
-    const std::size_t before = last_bit(lf, 0, len - 1);
-    if (before == len - 1) return;
-    const std::size_t start = before + 1;
-    const std::size_t n = len - 1 - start;
-    const wrap_span span = span_of(rule);
-    if (n - span.least <= span.most - span.least && needs_next_byte(n)) set_bit(stops, start);
-}
+bool rule_measures_utf8() { return rule != engine::pdftex; }
 
-void mark_piece_starts(const char* block, std::size_t len, bool high, const std::uint64_t* lf,
-                       const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t bit_limit) {
+void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* high, bool any_high,
+                       const std::uint64_t* lf, const std::uint64_t* two_blank, std::uint64_t* stops,
+                       std::size_t bit_limit) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    if (!high && rule != engine::pdftex) {
-        mark_ascii_starts(block, len, lf, two_blank, stops, chunks);
-        for (std::size_t c = chunks; c < bit_limit; ++c) stops[c] = 0;
-        return;
+    // Lines of ASCII text end a piece at 79 bytes, and at 80 in a LuaTeX log.
+    if (rule == engine::luatex)
+        mark_starts<width + 1>(lf, two_blank, stops, chunks);
+    else
+        mark_starts<width>(lf, two_blank, stops, chunks);
+    if (rule != engine::pdftex) {
+        if (any_high && high != nullptr)
+            mark_measured_starts(block, len, high, lf, stops);
+        else if (any_high)
+            mark_every_start(block, len, lf, stops);
+        // The block's last line, whose next byte is not read yet, may go on before a character.
+        if (len >= 2 && block[len - 1] == '\n') {
+            const std::size_t before = last_bit(lf, 0, len - 1);
+            if (before < len - 1) mark_if_full(block, len, before + 1, len - 1, stops);
+        }
     }
-    switch (rule) {
-    case engine::pdftex: mark_starts<width, width>(lf, two_blank, stops, chunks); break;
-    case engine::luatex:
-        mark_starts<width, width + 1>(lf, two_blank, stops, chunks);
-        mark_lead_starts<width - 4, width - 1>(block, len, lf, stops, chunks);
-        break;
-    case engine::euptex:
-        mark_starts<width, width>(lf, two_blank, stops, chunks);
-        mark_lead_starts<width - 3, width - 1>(block, len, lf, stops, chunks);
-        break;
-    case engine::xetex:
-    case engine::eptex:
-        mark_starts<1, 0>(lf, two_blank, stops, chunks);
-        mark_counted_starts(block, len, lf, stops);
-        break;
-    }
-    for (std::size_t c = chunks; c < bit_limit; ++c) stops[c] = 0;
+    for (std::size_t c = chunks; c < bit_limit && c < chunks + 2; ++c) stops[c] = 0;
 }
 
 }  // namespace quarnel

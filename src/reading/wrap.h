@@ -12,6 +12,10 @@ namespace quarnel {
 // a log that names no engine with a rule of its own is read with the 79-byte rule.
 void choose_wrap_rule(const char* s, std::size_t n);
 
+// Whether the rule measures UTF-8 text otherwise than by its bytes, and so asks for the bytes from
+// 0x80 up to be marked.
+bool rule_measures_utf8();
+
 // Whether the piece s[0, n) of a logical line that begins with first goes on on the next
 // physical line, whose first byte is next, or -1 when no line follows.
 bool piece_continues(char first, const char* s, std::size_t n, int next);
@@ -30,9 +34,11 @@ wrap_span continued_lengths();
 // Sets stops[0, chunks) to the starts of the lines of block[0, len), as its LF bits lf show
 // them, that begin with two blanks (two_blank) or may be pieces that go on; the chunks after
 // them up to bit_limit are cleared. A line whose end or next byte lies past len counts as one
-// that may go on. high says whether the block holds a byte from 0x80 up.
-void mark_piece_starts(const char* block, std::size_t len, bool high, const std::uint64_t* lf,
-                       const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t bit_limit);
+// that may go on. any_high says whether the block holds a byte from 0x80 up, and high, where it
+// is not nullptr, marks them.
+void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* high, bool any_high,
+                       const std::uint64_t* lf, const std::uint64_t* two_blank, std::uint64_t* stops,
+                       std::size_t bit_limit);
 
 }  // namespace quarnel
 

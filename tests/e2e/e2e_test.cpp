@@ -137,11 +137,9 @@ TEST(Inputs, MessagesAfterEarlierOutput) {
     for (const Row& row : rows) check(row);
 }
 
-// What quarnel has written reaches its reader before it waits for more input: each line written
-// into a pipe comes out while the pipe is still open. The time bound is only reached when a line
-// does not come.
 // The report comes out as soon as its context is in, while the writer of the pipe still writes,
-// and the rest is read to its end, so that the writer is not cut off.
+// and the rest is read to its end, so that the writer is not cut off; so does the overflow
+// message of a report that keeps too much.
 TEST(Inputs, ReportOfAPipeComesOutBeforeItsEnd) {
     const std::string report = as_written("./main.tex:3: Undefined control sequence.\nl.3 \\foo\nbar\n\n");
     std::string rest;
@@ -155,8 +153,17 @@ TEST(Inputs, ReportOfAPipeComesOutBeforeItsEnd) {
     EXPECT_EQ(r.rest, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
+    // An error line without a line reference keeps every line after it, and overflows.
+    const PipeRun over = run_piped({}, {{"(./main.tex\n! Emergency stop.\n" + rest, ""}, {rest, ""}}, 1000);
+    EXPECT_TRUE(over.all_written);
+    EXPECT_EQ(over.rest, "");
+    EXPECT_EQ(over.err, "Error: text buffer overflow\n");
+    EXPECT_EQ(over.status, 1);
 }
 
+// What quarnel has written reaches its reader before it waits for more input: each line written
+// into a pipe comes out while the pipe is still open. The time bound is only reached when a line
+// does not come.
 TEST(Inputs, LinesOfAPipeComeOutAsTheyAreWritten) {
     const std::string first = as_written("(./doc.tex\n");
     const std::string then = as_written("second\nthird\n");

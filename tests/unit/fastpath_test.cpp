@@ -49,7 +49,7 @@ static std::string generated_log(std::mt19937& rng) {
             if (pick(rng) < 20) l.resize(bytes);
         } else if (kind < 32) {
             l = std::string(9990 + pick(rng) % 20, 'w');
-        } else if (kind < 19) {
+        } else if (kind < 34) {
             l = std::string(pick(rng) % 10, 'z') + '\0' + "hidden";
         } else {
             const int parts = 1 + pick(rng) % 4;

@@ -43,7 +43,10 @@ static std::string random_bytes(std::mt19937& rng, std::size_t n) {
 TEST(MarkingKernels, SameBitsAsScalar) {
     const std::vector<const kernel*> ks = kernels_here();
     constexpr std::size_t max_chunks = 64;
-    constexpr std::size_t rows = 6;
+    constexpr std::size_t rows = 7;
+    // Each set's row of the zero bytes, CRs and "!", and of the bytes from 0x80 up where it has one.
+    const std::size_t rare_row[] = {2, 5, 2, 5};
+    const bool has_high_row[] = {false, false, true, true};
     std::mt19937 rng(64);
     for (int trial = 0; trial < 300; ++trial) {
         const std::size_t chunks = 1 + static_cast<std::size_t>(trial) % max_chunks;
@@ -57,7 +60,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
         if (trial % 2 == 0)
             for (char& c : bytes)
                 if (static_cast<unsigned char>(c) >= 0x80) c = 'z';
-        for (int set = 0; set < 2; ++set) {
+        for (int set = 0; set < 4; ++set) {
             std::vector<std::uint64_t> want(rows * max_chunks), got(rows * max_chunks);
             std::uint64_t* want_rows[rows];
             std::uint64_t* got_rows[rows];
@@ -66,8 +69,10 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 got_rows[k] = &got[k * max_chunks];
             }
             const unsigned want_found = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
-            // The scalar kernel's last row holds the zero bytes, CRs and "!", and nothing else.
-            const std::uint64_t* unmarked = want_rows[set == 0 ? 2 : 5];
+            // The scalar kernel's row of the rare bytes holds the zero bytes, CRs and "!", and
+            // nothing else; its row of high bytes, those from 0x80 up.
+            const std::uint64_t* unmarked = want_rows[rare_row[set]];
+            const std::uint64_t* upper = want_rows[rare_row[set] + 1];
             bool any = false;
             bool high = false;
             for (std::size_t i = 0; i < chunks * chunk_size; ++i) {
@@ -77,6 +82,11 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 ASSERT_EQ((unmarked[i / chunk_size] >> (i % chunk_size)) & 1, is ? 1U : 0U)
                     << "set " << set << ", trial " << trial << ", byte " << i << " of value "
                     << static_cast<int>(static_cast<unsigned char>(bytes[i]));
+                if (has_high_row[set]) {
+                    ASSERT_EQ((upper[i / chunk_size] >> (i % chunk_size)) & 1,
+                              static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1U : 0U)
+                        << "set " << set << ", trial " << trial << ", byte " << i;
+                }
             }
             EXPECT_EQ((want_found & quarnel::marked_rare) != 0, any) << "set " << set << ", trial " << trial;
             EXPECT_EQ((want_found & quarnel::marked_high) != 0, high) << "set " << set << ", trial " << trial;
