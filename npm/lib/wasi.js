@@ -9,12 +9,15 @@
 
 const fs = require('fs');
 
-// WASI's error numbers, file types and the rights a descriptor has.
-const E = { SUCCESS: 0, ACCES: 2, AGAIN: 6, BADF: 8, INVAL: 28, IO: 29, ISDIR: 31, LOOP: 32, NAMETOOLONG: 37,
-  NOENT: 44, NOSYS: 52, NOTDIR: 54, PIPE: 64, SPIPE: 70, NOTCAPABLE: 76 };
-const HOST_ERRORS = { EACCES: E.ACCES, EPERM: E.ACCES, EAGAIN: E.AGAIN, EBADF: E.BADF, EINVAL: E.INVAL,
-  EISDIR: E.ISDIR, ELOOP: E.LOOP, ENAMETOOLONG: E.NAMETOOLONG, ENOENT: E.NOENT, ENOTDIR: E.NOTDIR,
-  EPIPE: E.PIPE, ESPIPE: E.SPIPE };
+// WASI's error numbers, in their order, each the name of the host's error less its E; the file
+// types and the rights a descriptor has.
+const ERRNO_NAMES = ('SUCCESS 2BIG ACCES ADDRINUSE ADDRNOTAVAIL AFNOSUPPORT AGAIN ALREADY BADF BADMSG BUSY CANCELED '
+  + 'CHILD CONNABORTED CONNREFUSED CONNRESET DEADLK DESTADDRREQ DOM DQUOT EXIST FAULT FBIG HOSTUNREACH IDRM ILSEQ '
+  + 'INPROGRESS INTR INVAL IO ISCONN ISDIR LOOP MFILE MLINK MSGSIZE MULTIHOP NAMETOOLONG NETDOWN NETRESET '
+  + 'NETUNREACH NFILE NOBUFS NODEV NOENT NOEXEC NOLCK NOLINK NOMEM NOMSG NOPROTOOPT NOSPC NOSYS NOTCONN NOTDIR '
+  + 'NOTEMPTY NOTRECOVERABLE NOTSOCK NOTSUP NOTTY NXIO OVERFLOW OWNERDEAD PERM PIPE PROTO PROTONOSUPPORT '
+  + 'PROTOTYPE RANGE ROFS SPIPE SRCH STALE TIMEDOUT TXTBSY XDEV NOTCAPABLE').split(' ');
+const E = Object.fromEntries(ERRNO_NAMES.map((name, i) => [name, i]));
 const FILETYPE = { UNKNOWN: 0, CHARACTER_DEVICE: 2, DIRECTORY: 3, REGULAR_FILE: 4, SOCKET_STREAM: 6 };
 const O_DIRECTORY = 2;
 const ALL_RIGHTS = 0x1fffffffn;
@@ -27,17 +30,18 @@ class Exit {
 }
 
 function hostError(err) {
-  if (err && HOST_ERRORS[err.code] !== undefined) return HOST_ERRORS[err.code];
-  if (err && typeof err.code === 'string') return E.IO;
-  throw err;
+  if (!err || typeof err.code !== 'string') throw err;
+  const name = err.code.replace(/^E/, '');
+  return E[name] !== undefined ? E[name] : E.IO;
 }
 
 function fileType(stats) {
   if (stats.isFile()) return FILETYPE.REGULAR_FILE;
   if (stats.isDirectory()) return FILETYPE.DIRECTORY;
   if (stats.isCharacterDevice()) return FILETYPE.CHARACTER_DEVICE;
-  if (stats.isSocket()) return FILETYPE.SOCKET_STREAM;
-  // A pipe: WASI has no type of its own for it.
+  // WASI has no type for a pipe; as a stream socket it is, as it must be, a stream whose reads
+  // may wait.
+  if (stats.isSocket() || stats.isFIFO()) return FILETYPE.SOCKET_STREAM;
   return FILETYPE.UNKNOWN;
 }
 
@@ -77,6 +81,9 @@ class HostFile {
         done += fs.writeSync(this.fd, bytes, done, bytes.length - done);
       } catch (err) {
         if (err.code === 'EAGAIN') { waitForDescriptor(); continue; }
+        // A reader of standard output or error that went away ends the native program by
+        // SIGPIPE. node ignores that signal, so the run ends as a shell reports that end.
+        if (err.code === 'EPIPE' && !this.owned) throw new Exit(128 + 13);
         throw err;
       }
     }
@@ -160,6 +167,15 @@ function run(wasm, { args, env = {}, streams }) {
     }
     return list;
   };
+  // A filestat record from node's stats, or from the type, links and size of a stream in memory.
+  const filestat = (ptr, st) => {
+    const v = view();
+    for (let i = 0; i < 64; i += 8) v.setBigUint64(ptr + i, 0n, true);
+    v.setUint8(ptr + 16, st.type === undefined ? fileType(st) : st.type);
+    v.setBigUint64(ptr + 24, BigInt(st.nlink), true);
+    v.setBigUint64(ptr + 32, BigInt(st.size), true);
+    return E.SUCCESS;
+  };
   const withFd = (fd, f) => {
     const s = fds.get(fd);
     if (s === undefined) return E.BADF;
@@ -199,19 +215,13 @@ function run(wasm, { args, env = {}, streams }) {
     }),
     fd_fdstat_set_flags: (fd) => withFd(fd, () => E.SUCCESS),
     fd_filestat_get: (fd, ptr) => withFd(fd, (s) => {
-      const v = view();
-      for (let i = 0; i < 64; i += 8) v.setBigUint64(ptr + i, 0n, true);
-      if (s instanceof HostFile) {
-        const st = s.stat();
-        v.setUint8(ptr + 16, fileType(st));
-        v.setBigUint64(ptr + 24, BigInt(st.nlink), true);
-        v.setBigUint64(ptr + 32, BigInt(st.size), true);
-      } else {
-        v.setUint8(ptr + 16, s.type());
-        v.setBigUint64(ptr + 24, 1n, true);
-        if (s.size) v.setBigUint64(ptr + 32, BigInt(s.size()), true);
-      }
-      return E.SUCCESS;
+      if (s instanceof HostFile) return filestat(ptr, s.stat());
+      return filestat(ptr, { type: s.type(), nlink: 1, size: s.size ? s.size() : 0 });
+    }),
+    // The C library's chdir asks whether the name is a directory.
+    path_filestat_get: (dirFd, flags, pathPtr, pathLen, ptr) => withFd(dirFd, (s) => {
+      if (!(s instanceof HostRoot)) return E.NOTCAPABLE;
+      return filestat(ptr, fs.statSync(s.hostPath(decoder.decode(bytesAt(pathPtr, pathLen)))));
     }),
     fd_read: (fd, iovs, count, nreadPtr) => withFd(fd, (s) => {
       if (!s.read) return E.BADF;
