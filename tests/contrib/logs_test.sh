@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Checks that an integration reads the log of the document being built, in the set-ups where the
+# log is not beside the open file: a main file that includes the open one, a log in another folder
+# (latexmk -outdir), names with blanks, quotes, % and #. A project folder holds corpus logs under
+# those names, each with another planted error, and quarnel ($QUARNEL) on PATH; the real tool
+# (Vim, node for the VS Code task and the GitHub action, latexmk with pdflatex) reads them:
+#   logs_test.sh vim|vscode|action|latexmk
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+tool=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+project="$work/my project"
+mkdir -p "$project/chapters" "$project/build dir" "$project/build" "$work/bin"
+ln -s "$(cd "$(dirname "$QUARNEL")" && pwd)/$(basename "$QUARNEL")" "$work/bin/quarnel"
+export PATH=$work/bin:$PATH
+corpus=$top/tests/corpus
+: >"$project/my thesis.tex"
+: >"$project/chapters/intro.tex"
+cp "$corpus/undefined-deep/pdflatex.log" "$project/my thesis.log"
+cp "$corpus/include-chapters/pdflatex.log" "$project/build dir/my thesis.log"
+cp "$corpus/blank-in-name/lualatex.log" "$project/build/it's 50% #1.log"
+cp "$corpus/plain-input/pdftex.log" "$project/chapters/intro.log"
+cp "$corpus/luacode-env/lualatex.log" "$project/build/buffer.log"
+
+fail() {
+  echo "$tool: $*"
+  exit 1
+}
+
+case $tool in
+  vim)
+    # Each case: the settings, the file opened, and the place that :make must find.
+    cat >"$work/cases.vim" <<'VIM'
+let s:cases = [
+      \ [{}, 'my thesis.tex', 'sub/inner/deep.tex:3'],
+      \ [{}, 'chapters/intro.tex', 'part.tex:2'],
+      \ [{'g:quarnel_main': 'my thesis.tex'}, 'chapters/intro.tex', 'sub/inner/deep.tex:3'],
+      \ [{'g:quarnel_main': 'my thesis.tex', 'g:quarnel_outdir': 'build dir'}, 'chapters/intro.tex', 'chap2.tex:3'],
+      \ [{'g:quarnel_outdir': 'build dir'}, 'my thesis.tex', 'chap2.tex:3'],
+      \ [{'g:quarnel_log': "build/it's 50% #1.log"}, 'chapters/intro.tex', 'my part.tex:2'],
+      \ [{'g:quarnel_log': 'missing.log', 'b:quarnel_log': 'build/buffer.log'}, 'my thesis.tex', 'main.tex:9'],
+      \ ]
+let s:out = []
+" The report goes to the error file alone, not to the terminal too.
+set shellpipe=>%s\ 2>&1
+for [s:settings, s:file, s:want] in s:cases
+  unlet! g:quarnel_main g:quarnel_outdir g:quarnel_log
+  execute 'edit!' fnameescape(s:file)
+  unlet! b:quarnel_log
+  for [s:name, s:value] in items(s:settings)
+    execute 'let' s:name '=' string(s:value)
+  endfor
+  compiler quarnel
+  silent make!
+  let s:q = filter(getqflist(), 'v:val.valid')
+  let s:got = empty(s:q) ? '(nothing) from ' . &l:makeprg : substitute(bufname(s:q[0].bufnr), '^\./', '', '') . ':' . s:q[0].lnum
+  call add(s:out, s:got ==# s:want ? 'ok' : string(s:settings) . ' ' . s:file . ': ' . s:got . ', not ' . s:want)
+endfor
+call writefile(s:out, $OUT)
+qa!
+VIM
+    (cd "$project" && OUT=$work/out vim -es -N -u NONE -i NONE -c "set rtp^=$top/contrib/vim" -S "$work/cases.vim") || true
+    [ -f "$work/out" ] || fail "Vim wrote nothing"
+    if grep -v '^ok$' "$work/out"; then fail "read the wrong log"; fi
+    echo "vim: $(wc -l <"$work/out") set-ups read the right log"
+    ;;
+esac
