@@ -66,4 +66,14 @@ VIM
     if grep -v '^ok$' "$work/out"; then fail "read the wrong log"; fi
     echo "vim: $(wc -l <"$work/out") set-ups read the right log"
     ;;
+  vscode)
+    tasks=$top/contrib/vscode/tasks.json
+    cp "$corpus/error-in-footnote/pdflatex.log" "$project/main.log"
+    check() { node "$here/vscode_task.js" "$tasks" "$project" "$@" || fail "read the wrong log"; }
+    check 'quarnel: first TeX error' '{"quarnel.log": "build dir/my thesis.log"}' '' chap2.tex 3
+    check 'quarnel: first TeX error' '{"quarnel.log": "my thesis.log"}' '' sub/inner/deep.tex 3
+    check 'quarnel: first TeX error of a log' '{}' '' main.tex 3
+    check 'quarnel: first TeX error of a log' '{}' "build/it's 50% #1.log" 'my part.tex' 2
+    echo "vscode: 4 set-ups read the right log"
+    ;;
 esac
