@@ -76,4 +76,24 @@ VIM
     check 'quarnel: first TeX error of a log' '{}' "build/it's 50% #1.log" 'my part.tex' 2
     echo "vscode: 4 set-ups read the right log"
     ;;
+  action)
+    cp "$corpus/no-error/pdflatex.log" "$project/clean.log"
+    cases='[
+      {"inputs": {"logs": "my thesis.log"}, "found": "./sub/inner/deep.tex:3", "status": 1},
+      {"inputs": {"logs": "build dir/my thesis.log"}, "found": "./chap2.tex:3", "status": 1},
+      {"inputs": {"logs": "intro.log", "working-directory": "chapters"}, "found": "chapters/part.tex:2", "status": 1},
+      {"inputs": {"logs": "clean.log\nbuild/buffer.log\nmy thesis.log"}, "found": "./main.tex:9", "status": 1},
+      {"inputs": {"logs": "clean.log"}, "found": null, "status": 0},
+      {"inputs": {"logs": "missing.log"}, "found": null, "status": 1}
+    ]'
+    node "$here/action_test.js" "$top/contrib/github" "$project" "$cases" || fail "read the wrong log"
+    # Installed, the action runs the program beside it, with no quarnel on PATH.
+    mkdir -p "$work/prefix/bin" "$work/prefix/share/quarnel"
+    cp -r "$top/contrib/github" "$work/prefix/share/quarnel/"
+    cp "$work/bin/quarnel" "$work/prefix/bin/quarnel"
+    PATH=${PATH#*:} node "$here/action_test.js" "$work/prefix/share/quarnel/github" "$project" \
+      '[{"inputs": {"logs": "my thesis.log"}, "found": "./sub/inner/deep.tex:3", "status": 1}]' ||
+      fail "did not run the program beside it"
+    echo "action: 7 set-ups read the right log"
+    ;;
 esac
