@@ -96,4 +96,19 @@ VIM
       fail "did not run the program beside it"
     echo "action: 7 set-ups read the right log"
     ;;
+  latexmk)
+    # A failed build of a document whose name holds a blank, with its log in another folder.
+    doc="$work/my doc"
+    mkdir -p "$doc"
+    printf '%s\n' '\documentclass{article}' '\begin{document}' 'Some \undefinedthing here.' '\end{document}' \
+      >"$doc/my thesis.tex"
+    status=0
+    (cd "$doc" && latexmk -r "$top/contrib/latexmk/latexmkrc" -pdf -interaction=nonstopmode -outdir='out dir' \
+      'my thesis.tex' >"$work/out" 2>&1) || status=$?
+    [ "$status" -ne 0 ] || fail "the build did not fail"
+    [ -f "$doc/out dir/my thesis.log" ] || fail "no log in the output folder"
+    grep -qx './my thesis.tex:3: Undefined control sequence.' "$work/out" ||
+      { cat "$work/out"; fail "no report of the error at ./my thesis.tex:3"; }
+    echo "latexmk: the failed build's report names ./my thesis.tex:3"
+    ;;
 esac
