@@ -5,8 +5,8 @@
 # bytes; without gzip the man page is installed as it is and the changelog is left out.
 #
 # quarnel_documents(DIR RELEASE MAINTAINER) writes them into DIR and sets, in the caller's scope,
-# quarnel_man_page (the man page to install) and quarnel_doc_files (what goes into the package's
-# documentation folder). RELEASE is the Debian revision that follows each version in the
+# quarnel_man_page (the man page that quarnel_install_man_page makes) and quarnel_doc_files (what
+# goes into the package's documentation folder). RELEASE is the Debian revision that follows each version in the
 # changelog, MAINTAINER the entries' signature.
 
 # The abbreviated English name of the weekday of a date, which a Debian changelog's dates carry
@@ -108,12 +108,34 @@ function(quarnel_documents dir release maintainer)
   quarnel_changelog(${PROJECT_SOURCE_DIR}/NEWS.md ${release} "${maintainer}" ${dir}/changelog.Debian)
   find_program(GZIP_PROGRAM gzip)
   if(NOT GZIP_PROGRAM)
-    set(quarnel_man_page ${PROJECT_SOURCE_DIR}/man/quarnel.1 PARENT_SCOPE)
+    set(quarnel_man_page ${dir}/quarnel.1 PARENT_SCOPE)
     set(quarnel_doc_files ${dir}/copyright PARENT_SCOPE)
     return()
   endif()
-  quarnel_gzip(${PROJECT_SOURCE_DIR}/man/quarnel.1 ${dir}/quarnel.1.gz)
   quarnel_gzip(${dir}/changelog.Debian ${dir}/changelog.Debian.gz)
   set(quarnel_man_page ${dir}/quarnel.1.gz PARENT_SCOPE)
   set(quarnel_doc_files ${dir}/copyright ${dir}/changelog.Debian.gz PARENT_SCOPE)
+endfunction()
+
+# The man page names the copyright file where the install puts it, which only the install knows:
+# the prefix of cmake --install or of the package. It is made then, from man/quarnel.1, into the
+# file that quarnel_documents named.
+function(quarnel_install_man_page man_dir doc_dir)
+  install(CODE "
+    set(doc_dir \"${doc_dir}\")
+    if(NOT IS_ABSOLUTE \"\${doc_dir}\")
+      set(doc_dir \"\${CMAKE_INSTALL_PREFIX}/\${doc_dir}\")
+    endif()
+    file(READ \"${PROJECT_SOURCE_DIR}/man/quarnel.1\" page)
+    string(REPLACE \"@COPYRIGHT@\" \"\${doc_dir}/copyright\" page \"\${page}\")
+    string(REGEX REPLACE \"[.]gz$\" \"\" plain \"${quarnel_man_page}\")
+    file(WRITE \"\${plain}\" \"\${page}\")
+    if(NOT plain STREQUAL \"${quarnel_man_page}\")
+      execute_process(COMMAND \"${GZIP_PROGRAM}\" -9nf \"\${plain}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"gzip could not compress \${plain}\")
+      endif()
+    endif()
+    file(INSTALL \"${quarnel_man_page}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${man_dir}\")
+  ")
 endfunction()

@@ -19,6 +19,10 @@
 #if defined(__aarch64__) || defined(_M_ARM64)
 #define QUARNEL_AARCH64 1
 #endif
+// WebAssembly's 128-bit SIMD, which a module is built with or without, for the engines that lack it.
+#if defined(__wasm_simd128__)
+#define QUARNEL_WASM_SIMD 1
+#endif
 
 // Marks a function that may use AVX2 instructions, and POPCNT, which every processor with AVX2
 // has, and which only runs where cpu_has_avx2() says so; MSVC compiles such instructions in any

@@ -20,6 +20,8 @@ const kernel& current_kernel() {
         chosen = cpu_has_avx2() ? &avx2_kernel : &sse2_kernel;
 #elif defined(QUARNEL_AARCH64)
         chosen = &neon_kernel;
+#elif defined(QUARNEL_WASM_SIMD)
+        chosen = &wasm_simd_kernel;
 #else
         chosen = &scalar_kernel;
 #endif

@@ -111,6 +111,10 @@ extern const kernel avx2_kernel;
 // NEON, which every 64-bit ARM processor has.
 extern const kernel neon_kernel;
 #endif
+#if defined(QUARNEL_WASM_SIMD)
+// WebAssembly's SIMD128, in a module built with it.
+extern const kernel wasm_simd_kernel;
+#endif
 
 // The kernel that mark_chunks and drop_pair_crs use: the widest that the processor can run. A
 // build for testing can ask for the scalar kernel everywhere, or leave AVX2 out.

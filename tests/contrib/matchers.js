@@ -1,4 +1,4 @@
-// Checks the problem matchers of the VS Code task and of the GitHub Actions matcher file against
+// Checks the problem matchers of the VS Code tasks and of the GitHub Actions matcher file against
 // the reports of a manifest: node matchers.js TASKS_JSON MATCHER_JSON MANIFEST, where each line of
 // MANIFEST holds a report's folder, its file, and the FILE and LINE it must name, separated by tabs
 // (and more fields, which are left alone). The first line of a report must give FILE, LINE and the
@@ -8,7 +8,15 @@
 'use strict';
 const fs = require('fs');
 const [tasksPath, matcherPath, manifestPath] = process.argv.slice(2);
-const task = JSON.parse(fs.readFileSync(tasksPath, 'utf8')).tasks[0].problemMatcher;
+const tasks = JSON.parse(fs.readFileSync(tasksPath, 'utf8')).tasks;
+const task = tasks[0].problemMatcher;
+// Every task reads the report with the same matcher.
+for (const t of tasks) {
+  if (JSON.stringify(t.problemMatcher) !== JSON.stringify(task)) {
+    console.log(`the task "${t.label}" has another problem matcher than "${tasks[0].label}"`);
+    process.exit(1);
+  }
+}
 const action = JSON.parse(fs.readFileSync(matcherPath, 'utf8')).problemMatcher[0].pattern[0];
 
 function problems(reportPath, file, line) {

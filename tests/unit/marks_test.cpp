@@ -23,6 +23,9 @@ static std::vector<const kernel*> kernels_here() {
 #if defined(QUARNEL_AARCH64)
     ks.push_back(&quarnel::neon_kernel);
 #endif
+#if defined(QUARNEL_WASM_SIMD)
+    ks.push_back(&quarnel::wasm_simd_kernel);
+#endif
     return ks;
 }
 
@@ -134,6 +137,8 @@ TEST(MarkingKernels, TheWidestIsUsed) {
     EXPECT_EQ(used, quarnel::cpu_has_avx2() ? "avx2" : "sse2");
 #elif defined(QUARNEL_AARCH64)
     EXPECT_EQ(used, "neon");
+#elif defined(QUARNEL_WASM_SIMD)
+    EXPECT_EQ(used, "wasm-simd128");
 #else
     EXPECT_EQ(used, "scalar");
 #endif

@@ -1,0 +1,61 @@
+'use strict';
+// The step of the quarnel action: registers the problem matcher, runs quarnel on each log from the
+// folder where TeX ran, and ends with status 1 when a log holds an error or is missing. The
+// matcher takes file names from the workspace, so a report made in another folder is written
+// with its file's name from the workspace.
+
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+
+const here = __dirname;
+const workspace = process.env.GITHUB_WORKSPACE || process.cwd();
+const dir = path.resolve(workspace, process.env.QUARNEL_DIRECTORY || '.');
+const logs = (process.env.QUARNEL_LOGS || '').split('\n').map((l) => l.trim()).filter((l) => l !== '');
+
+// The program: the one given, else that of the archive (share/quarnel/github is this folder) or
+// of the npm package this action came in, else quarnel on PATH.
+function program() {
+  if (process.env.QUARNEL_PROGRAM) return [process.env.QUARNEL_PROGRAM];
+  const prefix = path.resolve(here, '..', '..', '..');
+  for (const name of ['quarnel', 'quarnel.exe']) {
+    const beside = path.join(prefix, 'bin', name);
+    if (fs.existsSync(beside)) return [beside];
+  }
+  const npmBin = path.join(prefix, 'bin', 'quarnel.js');
+  if (fs.existsSync(npmBin)) return [process.execPath, npmBin];
+  return ['quarnel'];
+}
+
+// The report's first line, file:line:message, with the file's name from the workspace.
+function fromWorkspace(report) {
+  if (dir === workspace) return report;
+  const m = /^(.*?):(\d+):/.exec(report);
+  if (m === null || m[1] === '<NO FILENAME>' || path.isAbsolute(m[1])) return report;
+  const name = path.relative(workspace, path.resolve(dir, m[1])).split(path.sep).join('/');
+  return name + report.slice(m[1].length);
+}
+
+if (logs.length === 0) {
+  console.log('::error::quarnel: no log was given');
+  process.exit(1);
+}
+const [command, ...words] = program();
+console.log(`::add-matcher::${path.join(here, 'quarnel-matcher.json')}`);
+let failed = false;
+for (const log of logs) {
+  if (!fs.existsSync(path.resolve(dir, log))) {
+    console.log(`::error::quarnel: no log ${log} in ${dir}`);
+    failed = true;
+    continue;
+  }
+  const run = spawnSync(command, [...words, log], { cwd: dir, encoding: 'latin1' });
+  if (run.error) throw run.error;
+  process.stderr.write(Buffer.from(run.stderr, 'latin1'));
+  const lines = run.stdout.split('\n');
+  if (run.status !== 0 && run.stdout !== '') lines[0] = fromWorkspace(lines[0]);
+  process.stdout.write(Buffer.from(lines.join('\n'), 'latin1'));
+  if (run.status !== 0) failed = true;
+}
+console.log('::remove-matcher owner=quarnel::');
+process.exit(failed ? 1 : 0);

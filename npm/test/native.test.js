@@ -1,0 +1,190 @@
+'use strict';
+// The package against the native program built from the same tree ($QUARNEL): its calls and its
+// quarnel command give the native output, error output and status, byte for byte, on every log of
+// the end-to-end and corpus tests in every mode, with both WebAssembly builds, and on the command
+// lines that show the rest of its behaviour. The package is the folder $QUARNEL_PACKAGE, or this
+// one's parent once its WebAssembly modules are built into it.
+//   QUARNEL=build/quarnel QUARNEL_PACKAGE=build-dist/stage/npm node --test npm/test/
+
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+
+const native = path.resolve(process.env.QUARNEL || '');
+const packageDir = path.resolve(process.env.QUARNEL_PACKAGE || path.join(__dirname, '..'));
+const quarnel = require(packageDir);
+const bin = path.join(packageDir, 'bin', 'quarnel.js');
+const tests = path.join(__dirname, '..', '..', 'tests');
+
+// The folders of logs, each with its logs' names.
+const folders = [path.join(tests, 'e2e')]
+  .concat(fs.readdirSync(path.join(tests, 'corpus')).map((d) => path.join(tests, 'corpus', d)))
+  .map((dir) => ({ dir, logs: fs.existsSync(dir) && fs.statSync(dir).isDirectory()
+    ? fs.readdirSync(dir).filter((f) => f.endsWith('.log')).sort() : [] }))
+  .filter((f) => f.logs.length > 0);
+const modes = [[], ['-c'], ['-!']];
+
+// A run's outcome as one comparable record.
+const outcome = (r) => ({ status: r.status, stdout: Buffer.from(r.stdout), stderr: Buffer.from(r.stderr) });
+
+function nativeRun(words, { cwd, input } = {}) {
+  return outcome(spawnSync(native, words, { cwd, input: input || '' }));
+}
+function commandRun(words, { cwd, input } = {}) {
+  return outcome(spawnSync(process.execPath, [bin, ...words], { cwd, input: input || '' }));
+}
+// Standard error merged into standard output, in the order of their writes.
+function merged(program, words, cwd) {
+  const r = spawnSync('sh', ['-c', '"$@" 2>&1', 'sh', ...program, ...words], { cwd, input: '' });
+  return outcome(r);
+}
+
+test('the native program is there', () => {
+  assert.ok(fs.existsSync(native), `QUARNEL names no program: ${native}`);
+});
+
+test('the calls give the native output of every log in every mode, with both builds', () => {
+  let runs = 0;
+  for (const { dir, logs } of folders) {
+    for (const log of logs) {
+      const bytes = fs.readFileSync(path.join(dir, log));
+      for (const words of modes) {
+        const want = nativeRun(words, { input: bytes });
+        for (const kernel of ['simd', 'scalar']) {
+          const got = outcome(quarnel.run(words, bytes, { kernel }));
+          assert.deepStrictEqual(got, want, `${kernel}: quarnel ${words.join(' ')} <${path.join(dir, log)}`);
+          runs += 1;
+        }
+        const text = want.stdout.toString('utf8');
+        if (words[0] === '-c') assert.strictEqual(quarnel.condense(bytes), text, `condense ${log} of ${dir}`);
+        if (words[0] === '-!') assert.strictEqual(quarnel.unwrap(bytes), text, `unwrap ${log} of ${dir}`);
+        if (words.length === 0) assert.strictEqual(quarnel.report(bytes).output, text, `report ${log} of ${dir}`);
+      }
+    }
+  }
+  assert.ok(runs > 1000, `only ${runs} runs`);
+});
+
+// The logs whose report names the file and line where the error was planted, less those that a
+// "limit" line says the rules place elsewhere.
+function plantedCases() {
+  const cases = [];
+  for (const { dir, logs } of folders) {
+    const plantedFile = path.join(dir, 'planted');
+    if (!fs.existsSync(plantedFile)) continue;
+    const planted = fs.readFileSync(plantedFile, 'utf8').split('\n')[0];
+    if (planted === '') continue;
+    const limitFile = path.join(dir, 'limit');
+    const limited = fs.existsSync(limitFile)
+      ? fs.readFileSync(limitFile, 'utf8').split('\n').map((l) => l.split(/\s/)[0]) : [];
+    for (const log of logs) {
+      if (limited.includes(`${log.replace(/\.log$/, '')}:`)) continue;
+      const at = planted.lastIndexOf(':');
+      cases.push({ dir, log, file: planted.slice(0, at), line: Number(planted.slice(at + 1)) });
+    }
+  }
+  return cases;
+}
+
+test('report names the planted file and line, and splits the report as the program writes it', () => {
+  const cases = plantedCases();
+  assert.ok(cases.length > 50, `only ${cases.length} cases`);
+  for (const c of cases) {
+    const r = quarnel.report(fs.readFileSync(path.join(c.dir, c.log)));
+    const where = `${c.log} of ${c.dir}`;
+    assert.strictEqual(r.status, 1, where);
+    assert.strictEqual(r.file, c.file, where);
+    assert.strictEqual(r.line, c.line, where);
+    const lines = r.output.split('\n');
+    assert.strictEqual(lines[0], `${r.file}:${r.line}: ${r.message}`, where);
+    assert.deepStrictEqual(r.context, lines.slice(1, lines[lines.length - 1] === '' ? -1 : undefined), where);
+  }
+});
+
+test('report on logs without an error, without a file and without a line', () => {
+  const rows = [
+    { log: 'no error at all\n', want: { status: 0, output: '', file: null, line: null, message: null, context: [] } },
+    { log: '! Emergency stop.\n<*> x\n', want: { status: 1, file: null, line: null, message: 'Emergency stop.' } },
+    { log: '(./a.tex\n! Undefined control sequence.\nl.5 \\foo\n', want: { status: 1, file: './a.tex', line: 5 } },
+    // A string is written as UTF-8, and the text that comes back is read so.
+    { log: '(./caf\u00e9.tex\n! Undefined.\nl.2 \u00fc\n', want: { status: 1, file: './caf\u00e9.tex', line: 2,
+      context: ['l.2 \u00fc', ''] } },
+  ];
+  for (const { log, want } of rows) {
+    const got = quarnel.report(log);
+    for (const key of Object.keys(want)) assert.deepStrictEqual(got[key], want[key], `${key} of ${JSON.stringify(log)}`);
+    assert.strictEqual(got.output, nativeRun([], { input: Buffer.from(log) }).stdout.toString('utf8'), log);
+  }
+});
+
+test('condense throws the program\'s message when the condensed log overflows', () => {
+  const big = `${'x'.repeat(7999)}\n`.repeat(130);
+  const want = nativeRun(['-c'], { input: big });
+  assert.strictEqual(want.status, 1);
+  assert.throws(() => quarnel.condense(big), { message: want.stderr.toString().trimEnd() });
+  assert.throws(() => quarnel.unwrap(42), TypeError);
+});
+
+test('the command gives the native output of every log, on its own and several at once', () => {
+  for (const { dir, logs } of folders) {
+    const runs = logs.map((log) => []).concat([['-c', ...logs], ['-!', ...logs]]);
+    logs.forEach((log, i) => runs[i].push(log));
+    for (const words of runs) {
+      assert.deepStrictEqual(commandRun(words, { cwd: dir }), nativeRun(words, { cwd: dir }),
+        `quarnel ${words.join(' ')} in ${dir}`);
+    }
+  }
+});
+
+test('the command line, standard input and the messages, as the native program', () => {
+  const e2e = path.join(tests, 'e2e');
+  const doc = path.join(e2e, 'doc.log');
+  const rows = [
+    { words: ['--help'] },
+    { words: ['--version'] },
+    { words: ['-c', '--help', '-z'] },
+    { words: ['-x'] },
+    { words: ['--helpx'] },
+    { words: ['--'] },
+    { words: ['-c!x', 'doc.log'] },
+    { words: [`-x${'y'.repeat(38)}`] },
+    { words: ['-c', '-q', 'a.log'] },
+    { words: [] , input: fs.readFileSync(doc) },
+    { words: ['-'], input: '(./x.tex\n! Missing $ inserted.\nl.3 a\n' },
+    { words: ['-!', 'a.log', '-', 'b.log'], input: 'in\n' },
+    { words: ['-c', 'a.log', 'missing.log', 'b.log'] },
+    { words: ['-!', 'a.log', '.'] },
+    { words: ['-c', 'a.log', '-c'] },
+    { words: [doc] },
+    { words: ['missing.log', 'err.log', 'doc.log'] },
+    { words: ['-cc', 'doc.log'] },
+  ];
+  for (const { words, input } of rows) {
+    assert.deepStrictEqual(commandRun(words, { cwd: e2e, input }), nativeRun(words, { cwd: e2e, input }),
+      `quarnel ${words.join(' ')}`);
+  }
+  // Standard error comes after the output written before it.
+  for (const words of [['-c', 'a.log', 'missing.log', 'b.log'], ['-!', 'a.log', '.', 'b.log']]) {
+    assert.deepStrictEqual(merged([process.execPath, bin], words, e2e), merged([native], words, e2e),
+      `quarnel ${words.join(' ')} 2>&1`);
+  }
+});
+
+test('a reader that goes away ends the command as it ends the native program', () => {
+  const big = path.join(require('os').tmpdir(), `quarnel-big-${process.pid}.log`);
+  fs.writeFileSync(big, 'line of a log\n'.repeat(200000));
+  // The status that bash gives the program at the head of the pipe, and what it wrote on
+  // standard error.
+  const piped = (...program) => spawnSync('bash', ['-c', '"$@" | head -c 10 >/dev/null; echo "${PIPESTATUS[0]}"',
+    'bash', ...program, '-!', big], { encoding: 'utf8' });
+  try {
+    const want = piped(native);
+    assert.strictEqual(want.stdout, '141\n');
+    const got = piped(process.execPath, bin);
+    assert.deepStrictEqual([got.stdout, got.stderr], [want.stdout, want.stderr]);
+  } finally {
+    fs.unlinkSync(big);
+  }
+});
