@@ -10,9 +10,6 @@
 
 #include "base/output.h"
 #include "control/process.h"
-#include "reading/condense.h"
-#include "reading/lines.h"
-#include "report/report.h"
 
 // The same temporary file takes the output of every run.
 static int caught = -1;
@@ -34,21 +31,10 @@ Outcome run_in_process(Mode mode, const std::string& input) {
     std::fflush(stdout);
     const int saved = dup(1);
     dup2(caught, 1);
-    int status = 0;
-    quarnel::begin_input(mode != Mode::unwrap);
-    if (mode == Mode::unwrap) {
-        quarnel::unwrap_log(in);
-    } else {
-        quarnel::condense_log(in, mode == Mode::report);
-        if (mode == Mode::condensed) {
-            quarnel::write_out(quarnel::text, std::strlen(quarnel::text));
-            quarnel::write_out("\n", 1);
-        } else {
-            quarnel::analyse_log();
-            status = quarnel::err_cnt > 0 ? 1 : 0;
-            quarnel::err_cnt = 0;
-        }
-    }
+    const quarnel::input_mode modes[] = {quarnel::input_mode::unwrap, quarnel::input_mode::condensed,
+                                         quarnel::input_mode::report};
+    const quarnel::input_outcome outcome = quarnel::process_input(in, modes[static_cast<int>(mode)]);
+    const int status = outcome.reported ? 1 : 0;
     quarnel::flush_out();
     std::fflush(stdout);
     dup2(saved, 1);
