@@ -233,14 +233,10 @@ static void mark_ascii_starts(const char* block, std::size_t len, const std::uin
     if (n - span.least <= span.most - span.least && needs_next_byte(n)) set_bit(stops, start);
 }
 
-void mark_piece_starts(const char* block, std::size_t len, bool high, const std::uint64_t* lf,
-                       const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t bit_limit) {
-    const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    if (!high && rule != engine::pdftex) {
-        mark_ascii_starts(block, len, lf, two_blank, stops, chunks);
-        for (std::size_t c = chunks; c < bit_limit; ++c) stops[c] = 0;
-        return;
-    }
+// The starts marked by the rule for a block that holds a byte from 0x80 up, or any block of a
+// pdfTeX log.
+static void mark_rule_starts(const char* block, std::size_t len, const std::uint64_t* lf,
+                             const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t chunks) {
     switch (rule) {
     case engine::pdftex: mark_starts<width, width>(lf, two_blank, stops, chunks); break;
     case engine::luatex:
@@ -257,7 +253,17 @@ void mark_piece_starts(const char* block, std::size_t len, bool high, const std:
         mark_counted_starts(block, len, lf, stops);
         break;
     }
-    for (std::size_t c = chunks; c < bit_limit; ++c) stops[c] = 0;
+}
+
+void mark_piece_starts(const char* block, std::size_t len, bool high, const std::uint64_t* lf,
+                       const std::uint64_t* two_blank, std::uint64_t* stops, std::size_t bit_limit) {
+    const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
+    if (!high && rule != engine::pdftex) {
+        mark_ascii_starts(block, len, lf, two_blank, stops, chunks);
+    } else {
+        mark_rule_starts(block, len, lf, two_blank, stops, chunks);
+    }
+    for (std::size_t c = chunks; c < bit_limit && c < chunks + 2; ++c) stops[c] = 0;
 }
 
 }  // namespace quarnel
