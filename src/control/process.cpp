@@ -25,7 +25,7 @@ void set_progname(const char* invocation_name) {
 static void unwrap_log(std::FILE* stream) {
     for (;;) {
         const std::size_t from = block_pos;
-        pass_plain_batch(nullptr);
+        pass_plain_batch(false);
         if (block_pos > from) {
             write_out(block + from, block_pos - from);
             continue;

@@ -232,7 +232,7 @@ bool condense_log(std::FILE* stream, bool for_report) {
         }
         const std::size_t from = block_pos;
         if (skip == 0) {
-            pass_plain_batch(&error_seen);
+            if (pass_plain_batch(error_seen == 0)) error_seen = 1;
             if (block_pos > from) {
                 condense_batch(from, block_pos);
                 continue;
