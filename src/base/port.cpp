@@ -45,8 +45,9 @@ const char* find_bytes(const char* s, std::size_t n, const char* needle, std::si
 bool cpu_has_avx2() {
 #if !defined(QUARNEL_X86_64)
     return false;
-#elif defined(_MSC_VER) && !defined(__clang__)
-    // AVX2 needs the processor's AVX and AVX2 and a system that saves the vector registers.
+#elif defined(_MSC_VER)
+    // AVX2 needs the processor's AVX and AVX2 and a system that saves the vector registers. With
+    // clang-cl too, whose __builtin_cpu_supports needs a run-time library that it does not link.
     int regs[4];
     __cpuid(regs, 1);
     const bool osxsave = (regs[2] & (1 << 27)) != 0;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#if defined(_MSC_VER) && !defined(__clang__)
+// MSVC's intrinsics, which clang-cl has too: bit scans and the processor's identification.
+#if defined(_MSC_VER)
 #include <intrin.h>
 #endif
 
@@ -45,10 +46,16 @@ namespace quarnel {
 
 // The number of zero bits below the lowest set bit of mask, which must not be 0.
 inline unsigned trailing_zeros(std::uint64_t mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER) && !defined(__clang__) && defined(_WIN64)
     unsigned long at;
     _BitScanForward64(&at, mask);
     return static_cast<unsigned>(at);
+#elif defined(_MSC_VER) && !defined(__clang__)
+    // A 32-bit build scans each half of the mask.
+    unsigned long at;
+    if (_BitScanForward(&at, static_cast<unsigned long>(mask)) != 0) return static_cast<unsigned>(at);
+    _BitScanForward(&at, static_cast<unsigned long>(mask >> 32));
+    return static_cast<unsigned>(at) + 32;
 #else
     return static_cast<unsigned>(__builtin_ctzll(mask));
 #endif
@@ -56,9 +63,14 @@ inline unsigned trailing_zeros(std::uint64_t mask) {
 
 // The number of zero bits above the highest set bit of mask, which must not be 0.
 inline unsigned leading_zeros(std::uint64_t mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER) && !defined(__clang__) && defined(_WIN64)
     unsigned long at;
     _BitScanReverse64(&at, mask);
+    return 63 - static_cast<unsigned>(at);
+#elif defined(_MSC_VER) && !defined(__clang__)
+    unsigned long at;
+    if (_BitScanReverse(&at, static_cast<unsigned long>(mask >> 32)) != 0) return 31 - static_cast<unsigned>(at);
+    _BitScanReverse(&at, static_cast<unsigned long>(mask));
     return 63 - static_cast<unsigned>(at);
 #else
     return static_cast<unsigned>(__builtin_clzll(mask));

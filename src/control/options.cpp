@@ -15,6 +15,13 @@ unsigned char u_flag;
 
 using option_handler = int (*)(int position, unsigned char* flag);
 
+// Counts one more occurrence of an option letter in *flag, stopping at the counter's maximum, and
+// returns the position of the next letter to examine.
+static int option_flag(int position, unsigned char* flag);
+
+// Writes message and the usage lines to standard error and ends the run with status 1.
+[[noreturn]] static void _exit_bad_call(const char* message);
+
 struct option_row {
     char letter;
     option_handler handler;
@@ -76,7 +83,7 @@ static constexpr std::size_t bad_option_size = 64;
 // A refused word is cut after the character that brings the message to this length.
 static constexpr std::size_t bad_option_cut = 60;
 
-int option_flag(int position, unsigned char* flag) {
+static int option_flag(int position, unsigned char* flag) {
     if (*flag < flag_max) ++*flag;
     return position + 1;
 }
@@ -112,7 +119,7 @@ void bad_option(const char* word) {
     _exit_bad_call(message);
 }
 
-void _exit_bad_call(const char* message) {
+static void _exit_bad_call(const char* message) {
     std::fprintf(stderr, "%s: %s\n", progname, message);
     std::fprintf(stderr, "Call is: %s", progname);
     std::fprintf(stderr, " %s", "[-c(ondensed log shown]");

@@ -14,16 +14,9 @@ extern unsigned char u_flag;
 // output and end the run with status 0.
 int options(int argc, char* const* argv);
 
-// Counts one more occurrence of an option letter in *flag, stopping at the counter's maximum, and
-// returns the position of the next letter to examine.
-int option_flag(int position, unsigned char* flag);
-
 // Writes the message for the option word that options refused, and the usage lines, to standard
 // error, and ends the run with status 1.
 [[noreturn]] void bad_option(const char* word);
-
-// Writes message and the usage lines to standard error and ends the run with status 1.
-[[noreturn]] void _exit_bad_call(const char* message);
 
 }  // namespace quarnel
 

@@ -21,10 +21,11 @@ void set_progname(const char* invocation_name) {
         if (*p == '/' || *p == '\\') progname = p + 1;
 }
 
-void unwrap_log(std::FILE* stream) {
+// Writes every logical line of stream to standard output, each followed by a newline.
+static void unwrap_log(std::FILE* stream) {
     for (;;) {
         const std::size_t from = block_pos;
-        pass_plain_batch(nullptr);
+        pass_plain_batch(false);
         if (block_pos > from) {
             write_out(block + from, block_pos - from);
             continue;
@@ -43,26 +44,36 @@ void unwrap_log(std::FILE* stream) {
     }
 }
 
-int process(std::FILE* stream) {
-    begin_input(u_flag == 0);
-    if (u_flag != 0) {
+input_outcome process_input(std::FILE* stream, input_mode mode) {
+    begin_input(mode != input_mode::unwrap);
+    input_outcome outcome{false, 0};
+    if (mode == input_mode::unwrap) {
         unwrap_log(stream);
     } else {
-        const bool complete = condense_log(stream, c_flag == 0);
-        if (c_flag != 0) {
+        const bool complete = condense_log(stream, mode == input_mode::report);
+        if (mode == input_mode::condensed) {
             write_out(text, std::strlen(text));
             write_out("\n", 1);
         } else {
+            const int before = err_cnt;
             analyse_log();
-            if (err_cnt > 0) {
+            if (err_cnt > before) {
                 // The reader has the report while the writer of a pipe still writes.
                 flush_out();
                 if (complete) drain_input(stream);
-                end_run(1);
+                outcome.reported = true;
             }
         }
     }
-    return input_error();
+    outcome.read_error = input_error();
+    return outcome;
+}
+
+int process(std::FILE* stream) {
+    const input_mode mode = u_flag != 0 ? input_mode::unwrap : c_flag != 0 ? input_mode::condensed : input_mode::report;
+    const input_outcome outcome = process_input(stream, mode);
+    if (outcome.reported) end_run(1);
+    return outcome.read_error;
 }
 
 }  // namespace quarnel

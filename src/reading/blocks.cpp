@@ -108,14 +108,15 @@ std::size_t next_zero(std::size_t from, std::size_t limit) {
 }
 
 // Marks block[0, len) for set into bits, the rest of the last chunk filled with a byte that no
-// pattern takes and the chunks after it left without bits; returns what mark_chunks found.
+// pattern takes and the two chunks after it, which a look 128 bytes on reads, left without bits;
+// no reader looks further, so the rest of the rows stays as it is, which spares a short read the
+// clearing of whole rows. Returns what mark_chunks found.
 template <std::size_t n>
 static unsigned mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)[n]) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
     std::memset(block + len, filler_byte, chunks * chunk_size + 1 - len);
     const unsigned found = mark_chunks(set, block, chunks, bits);
-    for (std::uint64_t* b : bits)
-        for (std::size_t c = chunks; c < bit_chunks; ++c) b[c] = 0;
+    for (std::uint64_t* b : bits) b[chunks] = b[chunks + 1] = 0;
     return found;
 }
 

@@ -32,8 +32,8 @@ extern bool block_high;
 // Set by each read into the block, for a reader that looks at each block once as it comes.
 extern bool block_new;
 
-// Bits over the block's chunks (see marks.h), two chunks more than the block fills, always zero
-// past its end, so that a look 128 bytes on needs no test.
+// Bits over the block's chunks (see marks.h), two chunks more than the block fills, zero in the
+// two chunks past its end, so that a look 128 bytes on needs no test; no reader looks further.
 constexpr std::size_t bit_chunks = block_size / chunk_size + 2;
 
 // One bit for each byte of the block: a LF; a blank followed by a blank; and, for the condenser,

@@ -39,12 +39,11 @@ static std::FILE* input;
     end_run(1);
 }
 
-// The offsets of the text's "(" characters, in order, while groups_known holds, so that a ")"
-// takes the last of them without a search. Once "(" goes into the text uncounted, as after the
-// first error line, where no ")" closes a group, a search takes over.
+// The offsets of the text's "(" characters, in order, so that a ")" takes the last of them without
+// a search. From the first error line on, where no ")" closes a group, "(" goes into the text
+// uncounted.
 static std::uint32_t group_starts[report_room];
 static std::size_t groups;
-static bool groups_known;
 
 // The condenser's state for the input being read.
 static int error_seen;
@@ -55,10 +54,7 @@ static int skip;
 static void make_room(std::size_t n) {
     if (!for_report_text || n <= text_limit - text_ptr) return;
     text_ptr = keep_for_report(text, text_ptr, group_starts, groups, error_seen != 0);
-    if (error_seen != 0) {
-        groups = 0;
-        groups_known = false;
-    }
+    if (error_seen != 0) groups = 0;
     begin_watch();
     if (text_ptr > text_size) overflow();
 }
@@ -78,22 +74,13 @@ static void append_with_opens(const char* chars, std::size_t n) {
     append_bytes(chars, n);
 }
 
-// Appends n characters after the first error line, where a ")" is an ordinary character.
-static void append_unbalanced(const char* chars, std::size_t n) {
-    groups_known = false;
-    append_bytes(chars, n);
-}
 
+// Closes the group of the last "(" in the text; only before the first error line, while every "("
+// of the text is counted.
 static void close_group() {
-    if (groups_known && groups > 0) {
+    if (groups > 0) {
         text_ptr = group_starts[--groups];
         return;
-    }
-    if (!groups_known) {
-        if (const char* open = find_last(text, '(', text_ptr)) {
-            text_ptr = static_cast<std::size_t>(open - text);
-            return;
-        }
     }
     text_ptr = 0;
     write_out(unbalanced_warning, sizeof unbalanced_warning - 1);
@@ -104,7 +91,7 @@ static void close_group() {
 static void add_chars(const char* p, std::size_t n, int error_seen) {
     const char* end = p + n;
     if (error_seen != 0) {
-        append_unbalanced(p, n);
+        append_bytes(p, n);
         return;
     }
     const void* close;
@@ -172,7 +159,7 @@ static void count_opens(std::size_t depth) {
 static void block_add_chars(std::size_t from, std::size_t to) {
     make_room(to - from);
     if (error_seen != 0) {
-        append_unbalanced(block + from, to - from);
+        append_bytes(block + from, to - from);
         return;
     }
     std::size_t out = from;
@@ -235,7 +222,6 @@ static void condense_batch(std::size_t from, std::size_t to) {
 bool condense_log(std::FILE* stream, bool for_report) {
     text_ptr = 0;
     groups = 0;
-    groups_known = true;
     error_seen = 0;
     skip = 0;
     for_report_text = for_report;
@@ -252,7 +238,7 @@ bool condense_log(std::FILE* stream, bool for_report) {
         }
         const std::size_t from = block_pos;
         if (skip == 0) {
-            pass_plain_batch(&error_seen);
+            if (pass_plain_batch(error_seen == 0)) error_seen = 1;
             if (block_pos > from) {
                 condense_batch(from, block_pos);
                 continue;

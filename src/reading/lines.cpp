@@ -276,23 +276,22 @@ static bool block_error_line(std::size_t at, std::size_t lf) {
 }
 
 // The batch's first line is looked at on its own, the rest found from the stop bits.
-void pass_plain_batch(int* error_seen) {
-    // The error lines that a line number ends are looked for only while none has been seen, and
-    // never in unwrap mode.
-    if (block_new) mark_lines(error_seen != nullptr && *error_seen == 0);
+bool pass_plain_batch(bool find_errors) {
+    // The error lines that a line number ends are marked only while they are looked for.
+    if (block_new) mark_lines(find_errors);
     const std::size_t start = block_pos;
-    if (start >= lines_end) return;
-    const bool stop_at_error = error_seen != nullptr && *error_seen == 0;
+    if (start >= lines_end) return false;
     std::size_t lf = next_bit(lf_bits, start, block_end);
-    if (needs_get_line(start, lf)) return;
-    if (stop_at_error && block_error_line(start, lf)) *error_seen = 1;
+    if (needs_get_line(start, lf)) return false;
+    const bool first_is_error = find_errors && block_error_line(start, lf);
     bit_walk stops = walk_bits(stop_bits, lf + 1, lines_end);
     std::size_t at;
     while ((at = next_set(stops)) < lines_end) {
         lf = next_bit(lf_bits, at, block_end);
-        if (needs_get_line(at, lf) || (stop_at_error && block_error_line(at, lf))) break;
+        if (needs_get_line(at, lf) || (find_errors && block_error_line(at, lf))) break;
     }
     take(at);
+    return first_is_error;
 }
 
 }  // namespace quarnel

@@ -28,10 +28,10 @@ int get_line(std::FILE* stream);
 std::size_t line_length();
 
 // Moves block_pos past the batch of plain lines that starts there: physical lines that are
-// logical lines as they stand, each with its LF. With error_seen given and still 0, an error line
-// sets it when it is the batch's first line and ends the batch before it otherwise, so that one
-// batch is condensed under one flag.
-void pass_plain_batch(int* error_seen);
+// logical lines as they stand, each with its LF. With find_errors, an error line ends the batch
+// before it, unless it is the batch's first line, and the result says whether it is, so that one
+// batch is condensed under one state of the condenser.
+bool pass_plain_batch(bool find_errors);
 
 // The length of the line at block_pos when it is plain, else -1.
 long plain_line();

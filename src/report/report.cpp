@@ -18,7 +18,8 @@ static constexpr char whitespace[] = " \t\n\v\f\r";
 static constexpr char no_filename[] = "<NO FILENAME>";
 static constexpr char no_linenumber[] = "<NO LINENUMBER>";
 
-void print_word(const char* position) {
+// Writes the characters from position up to the first whitespace or the end of the text.
+static void print_word(const char* position) {
     write_out(position, std::strcspn(position, whitespace));
 }
 
@@ -62,7 +63,9 @@ static void print_place(const char* file, const char* lineref, const char* messa
     write_out(":", 1);
 }
 
-void print_error_message(const char* file, const char* lineref, const char* message) {
+// Writes one report from the file-name start and the line reference (either may be nullptr) and
+// the message start, all positions in text.
+static void print_error_message(const char* file, const char* lineref, const char* message) {
     const char* end = text + std::strlen(text);
     print_place(file, lineref, message, end);
     print_message(message, lineref, end);

@@ -72,6 +72,8 @@ TEST(CommandLine, Table) {
         {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("./bin/quarnel")},
         {1, {"-z"}, "", "", "qn: error in option parameter -z\nCall is: qn [-c(ondensed log shown] file ...\n", named("qn")},
         {1, {"-z"}, "", "", "quarnel: error in option parameter -z\n" + std::string(usage), named("")},
+        {1, {"-z"}, "", "", "d: error in option parameter -z\nCall is: d [-c(ondensed log shown] file ...\n", named("a/b\\c/d")},
+        {1, {"-z"}, "", "", ": error in option parameter -z\nCall is:  [-c(ondensed log shown] file ...\n", named("dir/")},
         // --help and --version are whole words in the place of an option word; any other word
         // that begins with "-" is an option word as before.
         {0, {"--help"}, "", "Usage: quarnel" + std::string(help), ""},

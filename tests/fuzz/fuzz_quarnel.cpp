@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through the line reader, the condenser and the report, in all three
-// modes, and checks what each writes against the reference reading. Built as a libFuzzer target
+// modes, and in one of them, which the input's size chooses, through reads of a few bytes each
+// too, and checks what each writes against the reference reading. Built as a libFuzzer target
 // with clang, and as a replayer of saved inputs otherwise.
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +16,17 @@ static constexpr std::size_t max_input = 900000;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > max_input) return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    for (const Mode mode : {Mode::unwrap, Mode::condensed, Mode::report}) {
-        const Outcome got = run_in_process(mode, input);
+    const Mode modes[] = {Mode::unwrap, Mode::condensed, Mode::report};
+    for (const Mode mode : modes) {
         const Outcome want = reference_run(mode, input);
-        if (got.out != want.out || got.status != want.status) {
-            std::fprintf(stderr, "mode %d: the output differs from the reference's\n", static_cast<int>(mode));
-            std::abort();
+        for (const Feed feed : {Feed::whole, Feed::short_reads}) {
+            if (feed == Feed::short_reads && mode != modes[size % 3]) continue;
+            const Outcome got = run_in_process(mode, input, feed);
+            if (got.out != want.out || got.status != want.status) {
+                std::fprintf(stderr, "mode %d%s: the output differs from the reference's\n", static_cast<int>(mode),
+                             feed == Feed::short_reads ? ", short reads" : "");
+                std::abort();
+            }
         }
     }
     return 0;

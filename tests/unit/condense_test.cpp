@@ -76,19 +76,6 @@ static std::string full_input(std::size_t extra) {
     return input + std::string(extra, '\n');
 }
 
-TEST(CondenseLog, TextHoldsItsRoom) {
-    EXPECT_EQ(condensed(full_input(0)).size(), text_size);
-}
-
-TEST(CondenseLogDeathTest, OverflowEndsTheRun) {
-    EXPECT_EXIT(condensed(full_input(1)), testing::ExitedWithCode(1), "^Error: text buffer overflow\n$");
-}
-
-TEST(CondenseLogDeathTest, OverflowEvenWhenALaterCloseWouldShorten) {
-    EXPECT_EXIT(condensed("(" + full_input(0) + ")\n"), testing::ExitedWithCode(1),
-                "^Error: text buffer overflow\n$");
-}
-
 // Three characters short of the room: a group that closes on the next line may still fill it.
 static std::string nearly_full(const std::string& next) {
     std::string input;
@@ -96,12 +83,27 @@ static std::string nearly_full(const std::string& next) {
     return input + std::string(7996, 'x') + "\n" + next;
 }
 
-TEST(CondenseLog, GroupThatFitsBeforeItCloses) {
-    EXPECT_EQ(condensed(nearly_full("(ab)\n")).size(), text_size - 2);
-}
-
-TEST(CondenseLogDeathTest, OverflowInsideAGroupThatCloses) {
-    EXPECT_EXIT(condensed(nearly_full("(abc)\n")), testing::ExitedWithCode(1), "^Error: text buffer overflow\n$");
+// The condensed display holds its room, and appending a character while the text holds that many
+// ends the run, even when a later ")" would shorten the text again.
+TEST(CondenseLogDeathTest, TheRoomOfTheText) {
+    const struct {
+        const char* label;
+        std::string input;
+        bool overflows;
+        std::size_t size;
+    } rows[] = {
+        {"exactly full", full_input(0), false, text_size},
+        {"one character more", full_input(1), true, 0},
+        {"full, in a group that closes after", "(" + full_input(0) + ")\n", true, 0},
+        {"a group that fits before it closes", nearly_full("(ab)\n"), false, text_size - 2},
+        {"a group that passes the room before it closes", nearly_full("(abc)\n"), true, 0},
+    };
+    for (const auto& row : rows) {
+        if (row.overflows)
+            EXPECT_EXIT(condensed(row.input), testing::ExitedWithCode(1), "^Error: text buffer overflow\n$") << row.label;
+        else
+            EXPECT_EQ(condensed(row.input).size(), row.size) << row.label;
+    }
 }
 
 // The forms of an error line and their near misses.

@@ -88,23 +88,34 @@ static std::string late_cr_lf_log(std::mt19937& rng) {
     return log;
 }
 
-// Runs the modes over log in this process and against the reference.
+// Runs the modes over log in this process and against the reference, read whole and, when asked,
+// through reads of a few bytes each.
 static void expect_as_reference(const std::string& log, const std::string& label,
-                                std::initializer_list<Mode> modes = {Mode::unwrap, Mode::condensed, Mode::report}) {
-    for (const Mode mode : modes) {
-        const Outcome got = run_in_process(mode, log);
-        const Outcome want = reference_run(mode, log);
-        const char* name = mode == Mode::unwrap ? "-!" : mode == Mode::condensed ? "-c" : "report";
-        EXPECT_TRUE(got.out == want.out) << label << ", " << name << ": " << first_difference(got.out, want.out)
-                                         << "\nlog: [" << log.substr(0, 300) << "]";
-        EXPECT_EQ(got.status, want.status) << label << ", " << name;
+                                std::initializer_list<Mode> modes = {Mode::unwrap, Mode::condensed, Mode::report},
+                                bool short_reads = false) {
+    for (const Feed feed : {Feed::whole, Feed::short_reads}) {
+        if (feed == Feed::short_reads && !short_reads) break;
+        for (const Mode mode : modes) {
+            const Outcome got = run_in_process(mode, log, feed);
+            const Outcome want = reference_run(mode, log);
+            const std::string name = std::string(mode == Mode::unwrap ? "-!" : mode == Mode::condensed ? "-c" : "report") +
+                                     (feed == Feed::short_reads ? ", short reads" : "");
+            EXPECT_TRUE(got.out == want.out) << label << ", " << name << ": " << first_difference(got.out, want.out)
+                                             << "\nlog: [" << log.substr(0, 300) << "]";
+            EXPECT_EQ(got.status, want.status) << label << ", " << name;
+        }
     }
 }
 
+static const std::initializer_list<Mode> every_mode = {Mode::unwrap, Mode::condensed, Mode::report};
+
 TEST(FastPath, EveryModeMatchesTheReference) {
     std::mt19937 rng(20261222);
-    for (int i = 0; i < 410; ++i)
-        expect_as_reference(i < 400 ? generated_log(rng) : late_cr_lf_log(rng), "log " + std::to_string(i));
+    for (int i = 0; i < 410; ++i) {
+        const std::string log = i < 400 ? generated_log(rng) : late_cr_lf_log(rng);
+        // Every eighth small log through short reads too.
+        expect_as_reference(log, "log " + std::to_string(i), every_mode, i % 8 == 0 && log.size() < 40000);
+    }
 }
 
 // Logs whose groups the fast path could get wrong: deeper nesting inside one batch of lines than
@@ -117,7 +128,7 @@ TEST(FastPath, DeepGroupsMatchTheReference) {
         "x\n(a (b (c\n" + std::string(79, 'w') + "\n) d) e\n)) f (g\n",
         "x\n" + std::string(70, '(') + "in" + std::string(70, ')') + "\n" + std::string(100, ')') + "\n(",
     };
-    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]");
+    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]", every_mode, true);
 }
 
 // Lines that the fast path must hand on, or take with care: a zero byte in a line that begins with
@@ -134,7 +145,7 @@ TEST(FastPath, LinesOffTheFastPathMatchTheReference) {
         "x\n" + std::string(70000, '\r') + "\r\n!e\r\nl.3 f\r\n",
         "x\n" + std::string(70000, '!') + "\n!g\nl.4 h\n",
     };
-    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]");
+    for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]", every_mode, true);
 }
 
 // A report keeps only what it can use of a text that grows past the display's million characters:
