@@ -27,7 +27,7 @@ extern std::size_t block_end;
 extern std::size_t block_zero;
 // Whether the block holds a zero byte, a CR or a "!": whether any of unmarked_bits is set.
 extern bool block_unmarked;
-// Whether the block holds a byte from 0x80 up.
+// Whether the block holds a byte from 0x80 up, where high_bits are marked.
 extern bool block_high;
 // Set by each read into the block, for a reader that looks at each block once as it comes.
 extern bool block_new;

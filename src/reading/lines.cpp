@@ -204,8 +204,8 @@ static void mark_lines(bool error_marks) {
     block_new = false;
     const std::size_t len = block_end;
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    mark_piece_starts(block, len, block_high && high_bytes_marked() ? high_bits : nullptr, block_high, lf_bits,
-                      two_blank_bits, stop_bits, bit_chunks);
+    mark_piece_starts(block, len, high_bytes_marked() ? high_bits : nullptr, block_high, lf_bits, two_blank_bits,
+                      stop_bits, bit_chunks);
     if (error_marks) mark_error_lines(chunks);
     mark_long_lines(chunks);
     std::size_t last = chunks;

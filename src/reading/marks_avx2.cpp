@@ -34,7 +34,7 @@ QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chu
     rows_in<Patterns>(rows, bits);
     const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(unmarked_table)));
     std::uint64_t any = 0;
-    __m256i bytes_or = _mm256_setzero_si256();
+    std::uint64_t any_high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -45,12 +45,14 @@ QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chu
         const std::uint64_t found = low | (static_cast<std::uint64_t>(high) << 32);
         bits[count_of<Patterns>][c] = found;
         any |= found;
-        if constexpr (Patterns::high)
-            bits[count_of<Patterns> + 1][c] = static_cast<unsigned>(_mm256_movemask_epi8(lo)) |
-                                              (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32);
-        bytes_or = _mm256_or_si256(bytes_or, _mm256_or_si256(lo, hi));
+        if constexpr (Patterns::high) {
+            const std::uint64_t upper = static_cast<unsigned>(_mm256_movemask_epi8(lo)) |
+                                        (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32);
+            bits[count_of<Patterns> + 1][c] = upper;
+            any_high |= upper;
+        }
     }
-    return (any != 0 ? marked_rare : 0) | (_mm256_movemask_epi8(bytes_or) != 0 ? marked_high : 0);
+    return (any != 0 ? marked_rare : 0) | (any_high != 0 ? marked_high : 0);
 }
 
 // above[j] selects the bytes of a 32-byte register from j on; above[32] selects none.

@@ -41,7 +41,7 @@ static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* 
     rows_in<Patterns>(rows, bits);
     const uint8x16_t table = vld1q_u8(unmarked_table);
     std::uint64_t any = 0;
-    uint8x16_t bytes_or = vdupq_n_u8(0);
+    std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes + c * chunk_size);
         uint8x16_t v[lanes];
@@ -54,11 +54,13 @@ static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* 
         any |= found;
         if constexpr (Patterns::high) {
             const uint8x16_t top = vdupq_n_u8(0x80);
-            bits[count_of<Patterns> + 1][c] = bits_of(vcgeq_u8(v[0], top), vcgeq_u8(v[1], top), vcgeq_u8(v[2], top), vcgeq_u8(v[3], top));
+            const std::uint64_t upper =
+                bits_of(vcgeq_u8(v[0], top), vcgeq_u8(v[1], top), vcgeq_u8(v[2], top), vcgeq_u8(v[3], top));
+            bits[count_of<Patterns> + 1][c] = upper;
+            high |= upper;
         }
-        for (std::size_t i = 0; i < lanes; ++i) bytes_or = vorrq_u8(bytes_or, v[i]);
     }
-    return (any != 0 ? marked_rare : 0) | (vmaxvq_u8(bytes_or) >= 0x80 ? marked_high : 0);
+    return (any != 0 ? marked_rare : 0) | (high != 0 ? marked_high : 0);
 }
 
 struct neon_pair_ops {

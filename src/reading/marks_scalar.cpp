@@ -9,7 +9,7 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
     std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
     std::uint64_t any = 0;
-    unsigned high = 0;
+    std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         for (std::size_t k = 0; k < n; ++k) {
@@ -24,7 +24,6 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
         for (std::size_t i = 0; i < chunk_size; ++i) {
             const auto b = static_cast<unsigned char>(p[i]);
             found |= static_cast<std::uint64_t>(unmarked_table[b & 15] == b) << i;
-            high |= b;
         }
         bits[n][c] = found;
         if constexpr (Patterns::high) {
@@ -32,10 +31,11 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
             for (std::size_t i = 0; i < chunk_size; ++i)
                 upper |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) >> 7) << i;
             bits[n + 1][c] = upper;
+            high |= upper;
         }
         any |= found;
     }
-    return (any != 0 ? marked_rare : 0) | ((high & 0x80) != 0 ? marked_high : 0);
+    return (any != 0 ? marked_rare : 0) | (high != 0 ? marked_high : 0);
 }
 
 const kernel scalar_kernel = {

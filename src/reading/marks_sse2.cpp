@@ -33,7 +33,7 @@ static unsigned mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* 
     std::uint64_t* bits[rows_of<Patterns>];
     rows_in<Patterns>(rows, bits);
     std::uint64_t any = 0;
-    __m128i bytes_or = _mm_setzero_si128();
+    std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         __m128i v[lanes];
@@ -45,7 +45,6 @@ static unsigned mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* 
             eq = _mm_or_si128(eq, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('!')));
             eq = _mm_or_si128(eq, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\r')));
             found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
-            bytes_or = _mm_or_si128(bytes_or, v[i]);
         }
         bits[count_of<Patterns>][c] = found;
         any |= found;
@@ -54,9 +53,10 @@ static unsigned mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* 
             for (std::size_t i = 0; i < lanes; ++i)
                 upper |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v[i]))) << (16 * i);
             bits[count_of<Patterns> + 1][c] = upper;
+            high |= upper;
         }
     }
-    return (any != 0 ? marked_rare : 0) | (_mm_movemask_epi8(bytes_or) != 0 ? marked_high : 0);
+    return (any != 0 ? marked_rare : 0) | (high != 0 ? marked_high : 0);
 }
 
 struct sse2_pair_ops {

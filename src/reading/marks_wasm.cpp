@@ -40,7 +40,7 @@ static unsigned mark_wasm(const char* bytes, std::size_t chunks, std::uint64_t* 
     // The unmarked bytes through the table, as a byte shuffle looks them up by their low bits.
     const v128_t table = wasm_v128_load(unmarked_table);
     std::uint64_t any = 0;
-    v128_t bytes_or = wasm_i8x16_splat(0);
+    std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = bytes + c * chunk_size;
         v128_t v[lanes];
@@ -52,14 +52,14 @@ static unsigned mark_wasm(const char* bytes, std::size_t chunks, std::uint64_t* 
         const std::uint64_t found = bits_of(eq);
         bits[count_of<Patterns>][c] = found;
         any |= found;
-        for (std::size_t i = 0; i < lanes; ++i) bytes_or = wasm_v128_or(bytes_or, v[i]);
         if constexpr (Patterns::high) {
             std::uint64_t upper = 0;
             for (std::size_t i = 0; i < lanes; ++i) upper |= static_cast<std::uint64_t>(wasm_i8x16_bitmask(v[i])) << (16 * i);
             bits[count_of<Patterns> + 1][c] = upper;
+            high |= upper;
         }
     }
-    return (any != 0 ? marked_rare : 0) | (wasm_i8x16_bitmask(bytes_or) != 0 ? marked_high : 0);
+    return (any != 0 ? marked_rare : 0) | (high != 0 ? marked_high : 0);
 }
 
 struct wasm_pair_ops {

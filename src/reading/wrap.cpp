@@ -191,8 +191,9 @@ static void mark_measured_starts(const char* block, std::size_t len, const std::
         if (before < h) {
             const std::size_t start = before + 1;
             mark_if_full(block, len, start, end, stops);
-            // The line before this one, which the character this one begins with may make go on.
-            if (start == h && before > 0) {
+            // The line before this one, which the character this one begins with may make go on,
+            // for the rules that look at it.
+            if (start == h && before > 0 && rule != engine::xetex) {
                 const std::size_t prior = last_bit(lf, 0, before);
                 if (prior < before) mark_if_full(block, len, prior + 1, before, stops);
             }
@@ -223,10 +224,10 @@ void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* 
     else
         mark_starts<width>(lf, two_blank, stops, chunks);
     if (rule != engine::pdftex) {
-        if (any_high && high != nullptr)
-            mark_measured_starts(block, len, high, lf, stops);
-        else if (any_high)
+        if (high == nullptr)
             mark_every_start(block, len, lf, stops);
+        else if (any_high)
+            mark_measured_starts(block, len, high, lf, stops);
         // The block's last line, whose next byte is not read yet, may go on before a character.
         if (len >= 2 && block[len - 1] == '\n') {
             const std::size_t before = last_bit(lf, 0, len - 1);

@@ -92,7 +92,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 }
             }
             EXPECT_EQ((want_found & quarnel::marked_rare) != 0, any) << "set " << set << ", trial " << trial;
-            EXPECT_EQ((want_found & quarnel::marked_high) != 0, high) << "set " << set << ", trial " << trial;
+            EXPECT_EQ((want_found & quarnel::marked_high) != 0, high && has_high_row[set]) << "set " << set << ", trial " << trial;
             for (const kernel* k : ks) {
                 std::fill(got.begin(), got.end(), 0);
                 const unsigned got_found = k->mark[set](bytes.data(), chunks, got_rows);
