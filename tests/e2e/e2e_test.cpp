@@ -159,7 +159,7 @@ TEST(Inputs, ReportOfAPipeComesOutBeforeItsEnd) {
     const PipeRun over = run_piped({}, {{"(./main.tex\n! Emergency stop.\n" + rest, ""}, {rest, ""}}, 1000);
     EXPECT_TRUE(over.all_written);
     EXPECT_EQ(over.rest, "");
-    EXPECT_EQ(over.err, "Error: text buffer overflow\n");
+    EXPECT_EQ(over.err, as_written("Error: text buffer overflow\n"));
     EXPECT_EQ(over.status, 1);
 }
 

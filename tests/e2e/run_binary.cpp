@@ -102,7 +102,9 @@ static std::string wine_program(const std::string& argv0) {
 
 bool runnable(const RunSetup& setup) {
     if (!under_wine()) return true;
-    return !setup.argv0.empty() && setup.in == Stdin::content && setup.out == Stdout::capture && !setup.unprivileged &&
+    // The program is started from a copy under the name, which a folder's name cannot be.
+    const bool file_name = !setup.argv0.empty() && setup.argv0.back() != '/' && setup.argv0.back() != '\\';
+    return file_name && setup.in == Stdin::content && setup.out == Stdout::capture && !setup.unprivileged &&
            setup.max_files == 0 && setup.binary.empty();
 }
 
