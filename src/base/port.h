@@ -79,15 +79,12 @@ inline unsigned leading_zeros(std::uint64_t mask) {
 
 // The number of set bits of mask.
 inline std::size_t population(std::uint64_t mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
-    // Without POPCNT, which not every processor that MSVC builds for has.
+    // Without POPCNT, which not every processor has, and without the compilers' builtin, which
+    // calls a run-time library that the program does not otherwise need.
     mask = mask - ((mask >> 1) & 0x5555555555555555);
     mask = (mask & 0x3333333333333333) + ((mask >> 2) & 0x3333333333333333);
     mask = (mask + (mask >> 4)) & 0x0f0f0f0f0f0f0f0f;
     return static_cast<std::size_t>((mask * 0x0101010101010101) >> 56);
-#else
-    return static_cast<std::size_t>(__builtin_popcountll(mask));
-#endif
 }
 
 // The last byte c in s[0, n), or nullptr: memrchr, which not every C library has.

@@ -168,48 +168,41 @@ static void mark_starts(const std::uint64_t* lf, const std::uint64_t* two_blank,
 static constexpr int unread = -2;
 
 // Sets the stop of the line block[start, end) when the rule may continue it, as a piece that
-// begins its logical line.
+// begins its logical line: when it is full, or when the byte after it, not read yet, may make it.
 static void mark_if_full(const char* block, std::size_t len, std::size_t start, std::size_t end, std::uint64_t* stops) {
     const std::size_t n = end - start;
     const wrap_span span = span_of(rule);
     if (n - span.least > span.most - span.least) return;
-    const int next = end + 1 < len ? static_cast<unsigned char>(block[end + 1]) : unread;
-    if (next == unread ? needs_next_byte(n) : piece_full(block[start], block + start, n, next)) set_bit(stops, start);
+    const bool unread = end + 1 >= len;
+    const int next = unread ? -1 : static_cast<unsigned char>(block[end + 1]);
+    if ((unread && needs_next_byte(n)) || piece_full(block[start], block + start, n, next)) set_bit(stops, start);
+}
+
+// The line before the one that begins at h, which the character at h may make go on, for the
+// rules that look at it; none when it is the block's first line, which a reader looks at anyway.
+static void mark_line_before(const char* block, std::size_t len, std::size_t h, const std::uint64_t* lf,
+                             std::uint64_t* stops) {
+    if (rule == engine::xetex || h < 2) return;
+    const std::size_t before = h - 1;
+    const std::size_t prior = last_bit(lf, 0, before);
+    if (prior < before) mark_if_full(block, len, prior + 1, before, stops);
 }
 
 // The rules that measure UTF-8 text measure a line without a byte from 0x80 up as bytes, and a
 // line before one that begins with an ASCII byte as if nothing followed: only the lines that hold
 // such a byte, and those before a line that begins with one, are measured. They are found from
 // the bits of those bytes, each line once; the block's first line, which a reader looks at anyway,
-// is not.
+// is not, nor a line that runs past the block, which is not read whole yet.
 static void mark_measured_starts(const char* block, std::size_t len, const std::uint64_t* high,
                                  const std::uint64_t* lf, std::uint64_t* stops) {
     for (std::size_t from = 0, h; (h = next_bit(high, from, len)) < len;) {
         const std::size_t before = last_bit(lf, from > 0 ? from - 1 : 0, h);
+        if (before + 1 == h) mark_line_before(block, len, h, lf, stops);
         const std::size_t end = next_bit(lf, h, len);
         if (end == len) break;
-        if (before < h) {
-            const std::size_t start = before + 1;
-            mark_if_full(block, len, start, end, stops);
-            // The line before this one, which the character this one begins with may make go on,
-            // for the rules that look at it.
-            if (start == h && before > 0 && rule != engine::xetex) {
-                const std::size_t prior = last_bit(lf, 0, before);
-                if (prior < before) mark_if_full(block, len, prior + 1, before, stops);
-            }
-        }
+        if (before < h) mark_if_full(block, len, before + 1, end, stops);
         from = end + 1;
     }
-}
-
-// Every line of the block is measured, after the first: where the bytes from 0x80 up are not
-// marked.
-static void mark_every_start(const char* block, std::size_t len, const std::uint64_t* lf, std::uint64_t* stops) {
-    bit_walk ends = walk_bits(lf, 0, len);
-    std::size_t start = next_set(ends);
-    if (start == len) return;
-    ++start;
-    for (std::size_t end; (end = next_set(ends)) < len; start = end + 1) mark_if_full(block, len, start, end, stops);
 }
 
 bool rule_measures_utf8() { return rule != engine::pdftex; }
@@ -224,10 +217,7 @@ void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* 
     else
         mark_starts<width>(lf, two_blank, stops, chunks);
     if (rule != engine::pdftex) {
-        if (high == nullptr)
-            mark_every_start(block, len, lf, stops);
-        else if (any_high)
-            mark_measured_starts(block, len, high, lf, stops);
+        if (high != nullptr && any_high) mark_measured_starts(block, len, high, lf, stops);
         // The block's last line, whose next byte is not read yet, may go on before a character.
         if (len >= 2 && block[len - 1] == '\n') {
             const std::size_t before = last_bit(lf, 0, len - 1);

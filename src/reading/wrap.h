@@ -32,10 +32,11 @@ struct wrap_span {
 wrap_span continued_lengths();
 
 // Sets stops[0, chunks) to the starts of the lines of block[0, len), as its LF bits lf show
-// them, that begin with two blanks (two_blank) or may be pieces that go on; the chunks after
-// them up to bit_limit are cleared. A line whose end or next byte lies past len counts as one
-// that may go on. high marks the bytes from 0x80 up, where it is not nullptr, and any_high says
-// then whether the block holds one.
+// them, that begin with two blanks (two_blank) or may be pieces that go on; the two chunks after
+// them, which a look 128 bytes on reads, are cleared too, within bit_limit. A line whose next byte
+// lies past len counts as one that may go on where that byte could make it. high marks the bytes
+// from 0x80 up, which a rule that measures UTF-8 text must be given, and any_high says whether
+// the block holds one.
 void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* high, bool any_high,
                        const std::uint64_t* lf, const std::uint64_t* two_blank, std::uint64_t* stops,
                        std::size_t bit_limit);
