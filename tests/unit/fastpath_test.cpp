@@ -190,3 +190,37 @@ TEST(FastPath, ReportsBeyondTheDisplayMatchTheReference) {
         expect_as_reference(big + filler, "generated log " + std::to_string(i), {Mode::report});
     }
 }
+
+// A piece whose LF ends a block, so that the byte after it comes only with the next read, and a
+// piece before a last line without a LF that begins with a character: for each engine whose rule
+// measures UTF-8 text, a piece that goes on by that rule.
+TEST(FastPath, PiecesAtTheEndOfABlockMatchTheReference) {
+    const std::string ae = "\xc3\xa4";
+    const std::string euro = "\xe2\x82\xac";
+    const std::string jitsu = "\xe5\xae\x9f";
+    std::string xe89;
+    for (int i = 0; i < 10; ++i) xe89 += ae;
+    xe89 += std::string(69, 'a');
+    const struct {
+        const char* banner;
+        std::string piece;
+        std::string next;
+    } rows[] = {
+        {"This is LuaHBTeX, Version 1.15.0\n", std::string(78, 'a'), ae + " end"},
+        {"This is e-upTeX, Version 3.14\n", std::string(77, 'a'), euro + "x"},
+        {"This is e-pTeX, Version 3.14\n", std::string(78, 'a'), jitsu + "x"},
+        {"This is XeTeX, Version 3.14\n", xe89, "goes on"},
+    };
+    for (const auto& row : rows) {
+        // The piece's LF is the block's last byte.
+        std::string log = row.banner;
+        const std::size_t to = 65536 - row.piece.size() - 1;
+        while (log.size() + 40 < to) log += std::string(39, 'p') + "\n";
+        log += std::string(to - log.size() - 1, 'q') + "\n";
+        log += row.piece + "\n" + row.next + "\n";
+        expect_as_reference(log, std::string(row.banner, 20) + ", LF at a block's end");
+        // The next line is the input's last, without a LF.
+        expect_as_reference(std::string(row.banner) + "x\n" + row.piece + "\n" + row.next,
+                            std::string(row.banner, 20) + ", last line without a LF");
+    }
+}
