@@ -6,7 +6,8 @@
 //   raw   --> copied to the block without the CRs of its CR LF pairs
 //   block --> marked (marks.h): lf_bits, two_blank_bits, and for the condenser paren_bits,
 //             box_bits and digit_colon_bits; unmarked_bits, which show whether the block
-//             holds the input's first pair; block_zero from a zero-byte search
+//             holds the input's first pair; for a log whose engine measures UTF-8 text,
+//             high_bits; block_zero from a zero-byte search
 //         --> the lines that are not plain (lines.cpp), from those bits
 //   block --> logical lines (lines.cpp), a batch of plain lines at a time where they allow,
 //             else one physical line at a time through get_line
@@ -18,7 +19,8 @@
 //     a CR LF pair split by the read is seen whole; the bytes of a line that get_line must look
 //     at before it reads it are held the same way (look_ahead).
 //   - The bits cover block[0, block_end), and the slack after block_end is filled with a byte
-//     that no pattern takes; the bits of the chunks past it are zero.
+//     that no pattern takes; the bits of the two chunks past it are zero, and no reader looks
+//     further.
 //   - Once an input has shown a CR LF pair, all its later reads go through raw.
 #include "reading/blocks.h"
 

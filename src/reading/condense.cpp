@@ -74,7 +74,6 @@ static void append_with_opens(const char* chars, std::size_t n) {
     append_bytes(chars, n);
 }
 
-
 // Closes the group of the last "(" in the text; only before the first error line, while every "("
 // of the text is counted.
 static void close_group() {
