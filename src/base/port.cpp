@@ -42,6 +42,10 @@ const char* find_bytes(const char* s, std::size_t n, const char* needle, std::si
     return nullptr;
 }
 
+// clang-cl compiles _xgetbv only where XSAVE may be used; it runs only once OSXSAVE says it can.
+#if defined(_MSC_VER) && defined(__clang__) && defined(QUARNEL_X86_64)
+__attribute__((target("xsave")))
+#endif
 bool cpu_has_avx2() {
 #if !defined(QUARNEL_X86_64)
     return false;
