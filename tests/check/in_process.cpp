@@ -2,6 +2,7 @@
 #include "in_process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +41,7 @@ static int slow_pipe(const std::string& input, pid_t* writer) {
             const std::size_t n = std::min(piece, input.size() - at);
             if (write(fds[1], input.data() + at, n) != static_cast<ssize_t>(n)) _exit(1);
             at += n;
-            for (int left = 1; ioctl(fds[1], FIONREAD, &left) == 0 && left > 0;) usleep(20);
+            for (int left = 1; ioctl(fds[1], FIONREAD, &left) == 0 && left > 0;) sched_yield();
         }
         _exit(0);
     }
