@@ -14,16 +14,15 @@ using namespace quarnel;
 
 static constexpr std::size_t buffer_size = 1 << 16;
 static constexpr std::size_t chunks_room = buffer_size / chunk_size + 1;
-static constexpr std::size_t rows = 7;  // the most that a set of marks fills
-
 static char buffer[buffer_size + chunk_size + 1];
-static std::uint64_t bits[rows][chunks_room];
+static std::uint64_t bits[row_count][chunks_room];
 
 int main(int argc, char** argv) {
     const int fd = argc > 1 ? open(argv[1], O_RDONLY) : -1;
     if (fd < 0) return 2;
     const mark_set set = argc > 2 && std::strcmp(argv[2], "-!") == 0 ? mark_set::lines : mark_set::condense;
-    std::uint64_t* const row[rows] = {bits[0], bits[1], bits[2], bits[3], bits[4], bits[5], bits[6]};
+    std::uint64_t* row[row_count];
+    for (std::size_t r = 0; r < row_count; ++r) row[r] = bits[r];
     ssize_t n;
     while ((n = read(fd, buffer, buffer_size)) > 0) {
         const std::size_t len = static_cast<std::size_t>(n);

@@ -125,22 +125,12 @@ static unsigned mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)
 // Marks block[0, len) for the line scanner, and for the condenser when it wants, and finds its
 // first zero byte; returns whether the block holds a zero byte, a "!" or a CR, and sets block_high.
 static bool mark_block(std::size_t len) {
-    unsigned found;
-    if (text_bits_wanted && high_bits_wanted) {
-        static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,   box_bits,
-                                              digit_colon_bits, unmarked_bits, high_bits};
-        found = mark(mark_set::condense_high, len, bits);
-    } else if (text_bits_wanted) {
-        static std::uint64_t* const bits[] = {lf_bits,  two_blank_bits,   paren_bits,
-                                              box_bits, digit_colon_bits, unmarked_bits};
-        found = mark(mark_set::condense, len, bits);
-    } else if (high_bits_wanted) {
-        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits, high_bits};
-        found = mark(mark_set::lines_high, len, bits);
-    } else {
-        static std::uint64_t* const bits[] = {lf_bits, two_blank_bits, unmarked_bits};
-        found = mark(mark_set::lines, len, bits);
-    }
+    // The rows in the order of mark_row.
+    static std::uint64_t* const bits[row_count] = {lf_bits,          two_blank_bits, paren_bits, box_bits,
+                                                   digit_colon_bits, unmarked_bits,  high_bits};
+    const mark_set set = text_bits_wanted ? (high_bits_wanted ? mark_set::condense_high : mark_set::condense)
+                                          : (high_bits_wanted ? mark_set::lines_high : mark_set::lines);
+    const unsigned found = mark(set, len, bits);
     const bool unmarked = (found & marked_rare) != 0;
     block_high = (found & marked_high) != 0;
     block_end = len;

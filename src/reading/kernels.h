@@ -12,21 +12,24 @@
 namespace quarnel {
 
 // A byte b matches when (b | fold) == byte and, when next is not 0, the byte after b is next: a
-// fold of 1 takes ")" with "(".
+// fold of 1 takes ")" with "(". Its bits go to the row it names.
 struct pattern {
     char byte;
     char fold;
     char next;
+    mark_row row;
 };
 
-// The patterns of each set of marks.h; the unmarked bytes below are marked after them, and, in
-// the sets with_high makes, the bytes from 0x80 up after those.
+// The patterns of each set of marks.h; the unmarked bytes below are marked with them, and, in the
+// sets with_high makes, the bytes from 0x80 up.
 struct line_patterns {
-    static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}};
+    static constexpr pattern set[] = {{'\n', 0, 0, row_lf}, {' ', 0, ' ', row_two_blanks}};
     static constexpr bool high = false;
 };
 struct condense_patterns {
-    static constexpr pattern set[] = {{'\n', 0, 0}, {' ', 0, ' '}, {')', 1, 0}, {'\\', 0, 'h'}, {'?', 0x0f, ':'}};
+    static constexpr pattern set[] = {{'\n', 0, 0, row_lf},         {' ', 0, ' ', row_two_blanks},
+                                      {')', 1, 0, row_paren},        {'\\', 0, 'h', row_box},
+                                      {'?', 0x0f, ':', row_digit_colon}};
     static constexpr bool high = false;
 };
 template <typename Patterns>
@@ -42,18 +45,14 @@ struct with_high {
 alignas(16) constexpr unsigned char unmarked_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                                           0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
 
-// The number of patterns of a set, and of the rows of bits that its marking fills: one for each
-// pattern, one for the unmarked bytes after them, and one for the bytes from 0x80 up last.
+// The number of patterns of a set.
 template <typename Patterns>
 constexpr std::size_t count_of = sizeof Patterns::set / sizeof(pattern);
-template <typename Patterns>
-constexpr std::size_t rows_of = count_of<Patterns> + (Patterns::high ? 2 : 1);
 
-// Copies the rows that a kernel fills for a set to row, a local of the kernel, which its own
-// stores cannot change, so that they stay in registers.
-template <typename Patterns>
-QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[rows_of<Patterns>]) {
-    for (std::size_t k = 0; k < rows_of<Patterns>; ++k) row[k] = bits[k];
+// Copies the rows to row, a local of the kernel, which its own stores cannot change, so that they
+// stay in registers.
+QUARNEL_ALWAYS_INLINE void rows_in(std::uint64_t* const* bits, std::uint64_t* (&row)[row_count]) {
+    for (std::size_t k = 0; k < row_count; ++k) row[k] = bits[k];
 }
 
 // Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the

@@ -11,12 +11,25 @@ namespace quarnel {
 // The bytes that one mask covers: bit j of mask i stands for byte chunk_size * i + j.
 constexpr std::size_t chunk_size = 64;
 
-// The sets of patterns that are marked together, in one pass; a set's masks come in this order.
-// The sets for a log whose engine measures UTF-8 text add a last row: the bytes from 0x80 up.
+// The rows of bits that the marking fills, named once: a marking is given one pointer for each
+// row, in this order, and fills the rows of its set alone, so that a row added for a new pattern
+// shifts no other.
+enum mark_row : std::size_t {
+    row_lf,           // a LF
+    row_two_blanks,   // a blank followed by a blank
+    row_paren,        // "(" or ")"
+    row_box,          // a backslash followed by "h"
+    row_digit_colon,  // "0" to "?" followed by ":"
+    row_rare,         // a zero byte, a CR or "!", which are few: their readers tell them apart
+    row_high,         // a byte from 0x80 up
+    row_count,
+};
+
+// The sets of rows that are marked together, in one pass. The sets for a log whose engine
+// measures UTF-8 text add the row of the bytes from 0x80 up.
 enum class mark_set {
-    lines,     // a LF; a blank followed by a blank; a zero byte, a CR or "!"
-    condense,  // a LF; a blank followed by a blank; "(" or ")"; a backslash followed by "h"; "0" to
-               // "?" followed by ":"; a zero byte, a CR or "!"
+    lines,     // row_lf, row_two_blanks and row_rare
+    condense,  // every row but row_high
     lines_high,
     condense_high,
 };
@@ -27,8 +40,9 @@ enum class mark_set {
 constexpr unsigned marked_rare = 1;
 constexpr unsigned marked_high = 2;
 
-// Sets bits[k][0, chunks) to the masks of pattern k of set over bytes. The byte after the last
-// chunk is read too. Returns marked_rare and marked_high as they hold.
+// Sets bits[r][0, chunks) to the masks of each row r of set over bytes; bits holds row_count
+// pointers, those of the rows outside the set left alone. The byte after the last chunk is read
+// too. Returns marked_rare and marked_high as they hold.
 unsigned mark_chunks(mark_set set, const char* bytes, std::size_t chunks, std::uint64_t* const* bits);
 
 // Copies chunks [0, chunks) of from to to without the CR of each CR LF pair, and returns the

@@ -24,14 +24,14 @@ QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE void mark_patterns(const char* 
     }
     const auto low = static_cast<unsigned>(_mm256_movemask_epi8(eq_lo));
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8(eq_hi));
-    bits[k][c] = low | (static_cast<std::uint64_t>(high) << 32);
+    bits[w.row][c] = low | (static_cast<std::uint64_t>(high) << 32);
     if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(p, lo, hi, bits, c);
 }
 
 template <typename Patterns>
 QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    std::uint64_t* bits[rows_of<Patterns>];
-    rows_in<Patterns>(rows, bits);
+    std::uint64_t* bits[row_count];
+    rows_in(rows, bits);
     const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(unmarked_table)));
     std::uint64_t any = 0;
     std::uint64_t any_high = 0;
@@ -43,12 +43,12 @@ QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chu
         const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lo), lo)));
         const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, hi), hi)));
         const std::uint64_t found = low | (static_cast<std::uint64_t>(high) << 32);
-        bits[count_of<Patterns>][c] = found;
+        bits[row_rare][c] = found;
         any |= found;
         if constexpr (Patterns::high) {
             const std::uint64_t upper = static_cast<unsigned>(_mm256_movemask_epi8(lo)) |
                                         (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32);
-            bits[count_of<Patterns> + 1][c] = upper;
+            bits[row_high][c] = upper;
             any_high |= upper;
         }
     }

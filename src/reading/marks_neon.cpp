@@ -31,14 +31,14 @@ static QUARNEL_ALWAYS_INLINE void mark_patterns(const std::uint8_t* p, const uin
         if constexpr (w.next != 0)
             eq[i] = vandq_u8(eq[i], vceqq_u8(vld1q_u8(p + 16 * i + 1), vdupq_n_u8(static_cast<std::uint8_t>(w.next))));
     }
-    bits[k][c] = bits_of(eq[0], eq[1], eq[2], eq[3]);
+    bits[w.row][c] = bits_of(eq[0], eq[1], eq[2], eq[3]);
     if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(p, v, bits, c);
 }
 
 template <typename Patterns>
 static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    std::uint64_t* bits[rows_of<Patterns>];
-    rows_in<Patterns>(rows, bits);
+    std::uint64_t* bits[row_count];
+    rows_in(rows, bits);
     const uint8x16_t table = vld1q_u8(unmarked_table);
     std::uint64_t any = 0;
     std::uint64_t high = 0;
@@ -50,13 +50,13 @@ static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* 
         uint8x16_t eq[lanes];
         for (std::size_t i = 0; i < lanes; ++i) eq[i] = vceqq_u8(vqtbl1q_u8(table, vandq_u8(v[i], vdupq_n_u8(15))), v[i]);
         const std::uint64_t found = bits_of(eq[0], eq[1], eq[2], eq[3]);
-        bits[count_of<Patterns>][c] = found;
+        bits[row_rare][c] = found;
         any |= found;
         if constexpr (Patterns::high) {
             const uint8x16_t top = vdupq_n_u8(0x80);
             const std::uint64_t upper =
                 bits_of(vcgeq_u8(v[0], top), vcgeq_u8(v[1], top), vcgeq_u8(v[2], top), vcgeq_u8(v[3], top));
-            bits[count_of<Patterns> + 1][c] = upper;
+            bits[row_high][c] = upper;
             high |= upper;
         }
     }

@@ -6,8 +6,8 @@ namespace quarnel {
 template <typename Patterns>
 static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     constexpr std::size_t n = count_of<Patterns>;
-    std::uint64_t* bits[rows_of<Patterns>];
-    rows_in<Patterns>(rows, bits);
+    std::uint64_t* bits[row_count];
+    rows_in(rows, bits);
     std::uint64_t any = 0;
     std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -18,19 +18,19 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
             for (std::size_t i = 0; i < chunk_size; ++i)
                 found |= static_cast<std::uint64_t>((p[i] | w.fold) == w.byte && (w.next == 0 || p[i + 1] == w.next))
                          << i;
-            bits[k][c] = found;
+            bits[w.row][c] = found;
         }
         std::uint64_t found = 0;
         for (std::size_t i = 0; i < chunk_size; ++i) {
             const auto b = static_cast<unsigned char>(p[i]);
             found |= static_cast<std::uint64_t>(unmarked_table[b & 15] == b) << i;
         }
-        bits[n][c] = found;
+        bits[row_rare][c] = found;
         if constexpr (Patterns::high) {
             std::uint64_t upper = 0;
             for (std::size_t i = 0; i < chunk_size; ++i)
                 upper |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) >> 7) << i;
-            bits[n + 1][c] = upper;
+            bits[row_high][c] = upper;
             high |= upper;
         }
         any |= found;

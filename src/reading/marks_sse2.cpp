@@ -24,14 +24,14 @@ static QUARNEL_ALWAYS_INLINE void mark_patterns(const char* p, const __m128i (&v
         }
         found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
     }
-    bits[k][c] = found;
+    bits[w.row][c] = found;
     if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(p, v, bits, c);
 }
 
 template <typename Patterns>
 static unsigned mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    std::uint64_t* bits[rows_of<Patterns>];
-    rows_in<Patterns>(rows, bits);
+    std::uint64_t* bits[row_count];
+    rows_in(rows, bits);
     std::uint64_t any = 0;
     std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -46,13 +46,13 @@ static unsigned mark_sse2(const char* bytes, std::size_t chunks, std::uint64_t* 
             eq = _mm_or_si128(eq, _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\r')));
             found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * i);
         }
-        bits[count_of<Patterns>][c] = found;
+        bits[row_rare][c] = found;
         any |= found;
         if constexpr (Patterns::high) {
             std::uint64_t upper = 0;
             for (std::size_t i = 0; i < lanes; ++i)
                 upper |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v[i]))) << (16 * i);
-            bits[count_of<Patterns> + 1][c] = upper;
+            bits[row_high][c] = upper;
             high |= upper;
         }
     }

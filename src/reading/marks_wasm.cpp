@@ -29,14 +29,14 @@ static QUARNEL_ALWAYS_INLINE void mark_patterns(const char* p, const v128_t (&v)
         eq[i] = wasm_i8x16_eq(w.fold != 0 ? wasm_v128_or(v[i], wasm_i8x16_splat(w.fold)) : v[i], byte);
         if constexpr (w.next != 0) eq[i] = wasm_v128_and(eq[i], wasm_i8x16_eq(load(p + 16 * i + 1), wasm_i8x16_splat(w.next)));
     }
-    bits[k][c] = bits_of(eq);
+    bits[w.row][c] = bits_of(eq);
     if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(p, v, bits, c);
 }
 
 template <typename Patterns>
 static unsigned mark_wasm(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    std::uint64_t* bits[rows_of<Patterns>];
-    rows_in<Patterns>(rows, bits);
+    std::uint64_t* bits[row_count];
+    rows_in(rows, bits);
     // The unmarked bytes through the table, as a byte shuffle looks them up by their low bits.
     const v128_t table = wasm_v128_load(unmarked_table);
     std::uint64_t any = 0;
@@ -50,12 +50,12 @@ static unsigned mark_wasm(const char* bytes, std::size_t chunks, std::uint64_t* 
         for (std::size_t i = 0; i < lanes; ++i)
             eq[i] = wasm_i8x16_eq(wasm_i8x16_swizzle(table, wasm_v128_and(v[i], wasm_i8x16_splat(15))), v[i]);
         const std::uint64_t found = bits_of(eq);
-        bits[count_of<Patterns>][c] = found;
+        bits[row_rare][c] = found;
         any |= found;
         if constexpr (Patterns::high) {
             std::uint64_t upper = 0;
             for (std::size_t i = 0; i < lanes; ++i) upper |= static_cast<std::uint64_t>(wasm_i8x16_bitmask(v[i])) << (16 * i);
-            bits[count_of<Patterns> + 1][c] = upper;
+            bits[row_high][c] = upper;
             high |= upper;
         }
     }

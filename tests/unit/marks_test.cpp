@@ -46,9 +46,8 @@ static std::string random_bytes(std::mt19937& rng, std::size_t n) {
 TEST(MarkingKernels, SameBitsAsScalar) {
     const std::vector<const kernel*> ks = kernels_here();
     constexpr std::size_t max_chunks = 64;
-    constexpr std::size_t rows = 7;
-    // Each set's row of the zero bytes, CRs and "!", and of the bytes from 0x80 up where it has one.
-    const std::size_t rare_row[] = {2, 5, 2, 5};
+    constexpr std::size_t rows = quarnel::row_count;
+    // The sets that mark the bytes from 0x80 up.
     const bool has_high_row[] = {false, false, true, true};
     std::mt19937 rng(64);
     for (int trial = 0; trial < 300; ++trial) {
@@ -74,8 +73,8 @@ TEST(MarkingKernels, SameBitsAsScalar) {
             const unsigned want_found = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
             // The scalar kernel's row of the rare bytes holds the zero bytes, CRs and "!", and
             // nothing else; its row of high bytes, those from 0x80 up.
-            const std::uint64_t* unmarked = want_rows[rare_row[set]];
-            const std::uint64_t* upper = want_rows[rare_row[set] + 1];
+            const std::uint64_t* unmarked = want_rows[quarnel::row_rare];
+            const std::uint64_t* upper = want_rows[quarnel::row_high];
             bool any = false;
             bool high = false;
             for (std::size_t i = 0; i < chunks * chunk_size; ++i) {
