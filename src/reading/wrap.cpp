@@ -164,9 +164,6 @@ static void mark_starts(const std::uint64_t* lf, const std::uint64_t* two_blank,
     for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<most>(lf, two_blank, c, lf[c - 1]);
 }
 
-// The byte after a line of a block when it is not read yet.
-static constexpr int unread = -2;
-
 // Sets the stop of the line block[start, end) when the rule may continue it, as a piece that
 // begins its logical line: when it is full, or when the byte after it, not read yet, may make it.
 static void mark_if_full(const char* block, std::size_t len, std::size_t start, std::size_t end, std::uint64_t* stops) {
