@@ -51,12 +51,14 @@ const pause = new Int32Array(new SharedArrayBuffer(4));
 function waitForDescriptor() { Atomics.wait(pause, 0, 0, 2); }
 
 // A descriptor of the host, as the module's standard stream or as a file it opened. A regular file
-// that the module opened is read from its own position, since node cannot move a descriptor's.
+// that the module opened is read from a position of its own, which it may move, since node cannot
+// move a descriptor's; any other file (a pipe, a terminal, /dev/stdin) is read as it comes, since
+// it has no position to read from.
 class HostFile {
   constructor(fd, owned) {
     this.fd = fd;
     this.owned = owned;
-    this.position = owned ? 0 : null;
+    this.position = owned && fs.fstatSync(fd).isFile() ? 0 : null;
   }
   stat() { return fs.fstatSync(this.fd); }
   type() { return fileType(this.stat()); }

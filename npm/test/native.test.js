@@ -188,3 +188,17 @@ test('a reader that goes away ends the command as it ends the native program', (
     fs.unlinkSync(big);
   }
 });
+
+// A pipe opened by name has no position to read from.
+test('the command reads a pipe that the shell names, as the native program', () => {
+  const lines = ['quarnel <(cat doc.log)', 'quarnel -c a.log <(cat err.log) <(cat doc.log)',
+    'cat doc.log | quarnel -! /dev/stdin a.log',
+    'f=$(mktemp -u) && mkfifo "$f" && { cat err.log >"$f" & quarnel "$f"; }; s=$?; rm "$f"; exit $s'];
+  for (const line of lines) {
+    const run = (program) => outcome(spawnSync('bash', ['-c', `program=("$@"); quarnel() { "\${program[@]}" "$@"; }; ${line}`,
+      'bash', ...program], { cwd: path.join(tests, 'e2e'), input: '' }));
+    const want = run([native]);
+    assert.ok(want.stdout.length > 0 && want.stderr.length === 0, line);
+    assert.deepStrictEqual(run([process.execPath, bin]), want, line);
+  }
+});
