@@ -161,6 +161,8 @@ test('the command line, standard input and the messages, as the native program',
     { words: ['missing.log', 'err.log', 'doc.log'] },
     { words: ['-cc', 'doc.log'] },
   ];
+  // A read that fails, in the words of the native program's C library.
+  if (process.platform === 'linux') rows.push({ words: ['a.log', '/proc/self/mem'] });
   for (const { words, input } of rows) {
     assert.deepStrictEqual(commandRun(words, { cwd: e2e, input }), nativeRun(words, { cwd: e2e, input }),
       `quarnel ${words.join(' ')}`);

@@ -69,6 +69,11 @@ std::FILE* open_for_reading(const char* name) {
 #endif
 }
 
+// A WebAssembly build words its errors as its host's system does (wasm/host.cpp).
+#if !defined(__wasi__)
+const char* error_text(int e) { return std::strerror(e); }
+#endif
+
 void read_stdin_as_is() {
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
