@@ -61,6 +61,9 @@ bool cpu_has_avx2() {
 #endif
 }
 
+// A WebAssembly build opens its inputs through its host, and words its errors as the native
+// program's system does (wasm/).
+#if !defined(__wasi__)
 std::FILE* open_for_reading(const char* name) {
 #if defined(_WIN32)
     return std::fopen(name, "rb");
@@ -69,8 +72,6 @@ std::FILE* open_for_reading(const char* name) {
 #endif
 }
 
-// A WebAssembly build words its errors as its host's system does (wasm/host.cpp).
-#if !defined(__wasi__)
 const char* error_text(int e) { return std::strerror(e); }
 #endif
 
