@@ -97,7 +97,20 @@ VIM
     echo "action: 7 set-ups read the right log"
     ;;
   latexmk)
-    # A failed build of a document whose name holds a blank, with its log in another folder.
+    # A failed build of a document whose name holds a blank, with its log in another folder. pdflatex
+    # prints the error in the same form, so the quarnel that latexmk runs records the words it was
+    # given and the report it wrote.
+    real=$(readlink "$work/bin/quarnel")
+    rm "$work/bin/quarnel"
+    cat >"$work/bin/quarnel" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >'$work/words'
+'$real' "\$@" >'$work/report'
+status=\$?
+cat '$work/report'
+exit \$status
+EOF
+    chmod +x "$work/bin/quarnel"
     doc="$work/my doc"
     mkdir -p "$doc"
     printf '%s\n' '\documentclass{article}' '\begin{document}' 'Some \undefinedthing here.' '\end{document}' \
@@ -107,8 +120,13 @@ VIM
       'my thesis.tex' >"$work/out" 2>&1) || status=$?
     [ "$status" -ne 0 ] || fail "the build did not fail"
     [ -f "$doc/out dir/my thesis.log" ] || fail "no log in the output folder"
-    grep -qx './my thesis.tex:3: Undefined control sequence.' "$work/out" ||
-      { cat "$work/out"; fail "no report of the error at ./my thesis.tex:3"; }
+    [ -f "$work/words" ] || { cat "$work/out"; fail "quarnel did not run"; }
+    # One word, the log in the output folder, whole.
+    [ "$(wc -l <"$work/words")" = 1 ] && (cd "$doc" && [ "$(cat "$work/words")" -ef "out dir/my thesis.log" ]) ||
+      fail "quarnel was given $(tr '\n' '|' <"$work/words"), not the log in the output folder"
+    [ "$(head -1 "$work/report")" = './my thesis.tex:3: Undefined control sequence.' ] &&
+      [ "$(sed -n 2p "$work/report")" = 'l.3 Some \undefinedthing' ] ||
+      { cat "$work/report"; fail "quarnel did not report the error at ./my thesis.tex:3"; }
     echo "latexmk: the failed build's report names ./my thesis.tex:3"
     ;;
 esac
