@@ -84,7 +84,9 @@ VIM
       {"inputs": {"logs": "intro.log", "working-directory": "chapters"}, "found": "chapters/part.tex:2", "status": 1},
       {"inputs": {"logs": "clean.log\nbuild/buffer.log\nmy thesis.log"}, "found": "./main.tex:9", "status": 1},
       {"inputs": {"logs": "clean.log"}, "found": null, "status": 0},
-      {"inputs": {"logs": "missing.log"}, "found": null, "status": 1}
+      {"inputs": {"logs": "missing.log"}, "found": null, "status": 1},
+      {"inputs": {"logs": "my thesis.log", "quarnel": "/nonexistent/quarnel"}, "found": null, "status": 1,
+       "says": "::error::quarnel: cannot run /nonexistent/quarnel: spawnSync /nonexistent/quarnel ENOENT"}
     ]'
     node "$here/action_test.js" "$top/contrib/github" "$project" "$cases" || fail "read the wrong log"
     # Installed, the action runs the program beside it, with no quarnel on PATH.
@@ -94,7 +96,7 @@ VIM
     PATH=${PATH#*:} node "$here/action_test.js" "$work/prefix/share/quarnel/github" "$project" \
       '[{"inputs": {"logs": "my thesis.log"}, "found": "./sub/inner/deep.tex:3", "status": 1}]' ||
       fail "did not run the program beside it"
-    echo "action: 7 set-ups read the right log"
+    echo "action: 8 set-ups read the right log"
     ;;
   latexmk)
     # A failed build of a document whose name holds a blank, with its log in another folder. pdflatex
