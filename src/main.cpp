@@ -40,7 +40,7 @@ static std::FILE* open_input(const char* word) {
 static bool read_failed(const char* word, int e) {
     if (e == 0) return false;
     flush_out();
-    std::fprintf(stderr, "%s: read error on `%s': %s\n", progname, word, std::strerror(e));
+    std::fprintf(stderr, "%s: read error on `%s': %s\n", progname, word, error_text(e));
     std::fflush(stderr);
     return true;
 }

@@ -36,26 +36,36 @@ function fromWorkspace(report) {
   return name + report.slice(m[1].length);
 }
 
-if (logs.length === 0) {
-  console.log('::error::quarnel: no log was given');
-  process.exit(1);
-}
-const [command, ...words] = program();
-console.log(`::add-matcher::${path.join(here, 'quarnel-matcher.json')}`);
-let failed = false;
-for (const log of logs) {
-  if (!fs.existsSync(path.resolve(dir, log))) {
-    console.log(`::error::quarnel: no log ${log} in ${dir}`);
-    failed = true;
-    continue;
+// The step's status: 1 when a log holds an error, is missing or cannot be read. It is left for node
+// to end with, after the output has gone out, which an exit at once could cut off on a pipe.
+function main() {
+  if (logs.length === 0) {
+    console.log('::error::quarnel: no log was given');
+    return 1;
   }
-  const run = spawnSync(command, [...words, log], { cwd: dir, encoding: 'latin1' });
-  if (run.error) throw run.error;
-  process.stderr.write(Buffer.from(run.stderr, 'latin1'));
-  const lines = run.stdout.split('\n');
-  if (run.status !== 0 && run.stdout !== '') lines[0] = fromWorkspace(lines[0]);
-  process.stdout.write(Buffer.from(lines.join('\n'), 'latin1'));
-  if (run.status !== 0) failed = true;
+  const [command, ...words] = program();
+  console.log(`::add-matcher::${path.join(here, 'quarnel-matcher.json')}`);
+  let failed = false;
+  for (const log of logs) {
+    if (!fs.existsSync(path.resolve(dir, log))) {
+      console.log(`::error::quarnel: no log ${log} in ${dir}`);
+      failed = true;
+      continue;
+    }
+    const run = spawnSync(command, [...words, log], { cwd: dir, encoding: 'latin1' });
+    if (run.error) {
+      console.log(`::error::quarnel: cannot run ${command}: ${run.error.message}`);
+      failed = true;
+      break;
+    }
+    process.stderr.write(Buffer.from(run.stderr, 'latin1'));
+    const lines = run.stdout.split('\n');
+    if (run.status !== 0 && run.stdout !== '') lines[0] = fromWorkspace(lines[0]);
+    process.stdout.write(Buffer.from(lines.join('\n'), 'latin1'));
+    if (run.status !== 0) failed = true;
+  }
+  console.log('::remove-matcher owner=quarnel::');
+  return failed ? 1 : 0;
 }
-console.log('::remove-matcher owner=quarnel::');
-process.exit(failed ? 1 : 0);
+
+process.exitCode = main();

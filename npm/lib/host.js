@@ -3,14 +3,16 @@
 // host process's words, standard streams, files and working directory.
 
 const path = require('path');
-const { run, HostFile, HostRoot, guestPath } = require('./wasi');
+const { run, HostFile, HostRoot, HostWorkingDirectory } = require('./wasi');
 
-// Returns the exit status of the module wasm run with the words args, args[0] being its name.
+// Returns the exit status of the module wasm run with the words args, args[0] being its name. The
+// program opens its inputs in the working directory, descriptor 4.
 function runCommand(wasm, args) {
   return run(wasm, {
     args,
-    env: { QUARNEL_WORKING_DIRECTORY: guestPath(process.cwd()) },
-    streams: [new HostFile(0, false), new HostFile(1, false), new HostFile(2, false), new HostRoot()],
+    env: { QUARNEL_WORKING_DIRECTORY_FD: '4' },
+    streams: [new HostFile(0, false), new HostFile(1, false), new HostFile(2, false), new HostRoot(),
+      new HostWorkingDirectory()],
   });
 }
 

@@ -51,12 +51,14 @@ const pause = new Int32Array(new SharedArrayBuffer(4));
 function waitForDescriptor() { Atomics.wait(pause, 0, 0, 2); }
 
 // A descriptor of the host, as the module's standard stream or as a file it opened. A regular file
-// that the module opened is read from its own position, since node cannot move a descriptor's.
+// that the module opened is read from a position of its own, which it may move, since node cannot
+// move a descriptor's; any other file (a pipe, a terminal, /dev/stdin) is read as it comes, since
+// it has no position to read from.
 class HostFile {
   constructor(fd, owned) {
     this.fd = fd;
     this.owned = owned;
-    this.position = owned ? 0 : null;
+    this.position = owned && fs.fstatSync(fd).isFile() ? 0 : null;
   }
   stat() { return fs.fstatSync(this.fd); }
   type() { return fileType(this.stat()); }
@@ -115,22 +117,28 @@ class MemoryOutput {
   close() {}
 }
 
-// The host's whole file system as the module's one directory "/"; on Windows, "/C:/x" is C:/x.
+// The host's whole file system as the module's one preopened directory "/", which its C library
+// resolves names in: a name in it is one from the root.
 class HostRoot {
   type() { return FILETYPE.DIRECTORY; }
-  hostPath(name) { return process.platform === 'win32' ? name.replace(/^\/?([A-Za-z]:)/, '$1') : '/' + name; }
+  hostPath(name) { return Buffer.concat([Buffer.from('/'), name]); }
   close() {}
 }
 
-// The name by which the module names a host path: its working directory, for one.
-function guestPath(hostPath) {
-  if (process.platform !== 'win32') return hostPath;
-  return '/' + hostPath.replace(/\\/g, '/');
+// The host's working directory, which is no preopened directory: a name opened in it is given to
+// node as it is, bytes and all, and means what it means to the host process. A relative name is
+// then one from the working directory that node itself has, whose name need not be text; an
+// absolute one, and on Windows one with a drive letter, stays as it is.
+class HostWorkingDirectory {
+  type() { return FILETYPE.DIRECTORY; }
+  hostPath(name) { return name; }
+  close() {}
 }
+const isDirectory = (s) => s instanceof HostRoot || s instanceof HostWorkingDirectory;
 
 // Runs the module wasm (its _start) with the words args (args[0] the program's name), the environment
-// env (an object) and the descriptors streams (0, 1, 2, and a HostRoot where files may be opened),
-// and returns its exit status.
+// env (an object) and the descriptors streams (0, 1, 2, then a HostRoot and a HostWorkingDirectory
+// where files may be opened), and returns its exit status.
 function run(wasm, { args, env = {}, streams }) {
   const fds = new Map(streams.map((s, i) => [i, s]));
   let nextFd = streams.length;
@@ -138,7 +146,6 @@ function run(wasm, { args, env = {}, streams }) {
   const view = () => new DataView(memory.buffer);
   const bytesAt = (ptr, len) => new Uint8Array(memory.buffer, ptr, len);
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
 
   // The words or the environment as NUL-terminated strings, and the sizes the module asks first.
   const strings = (list) => list.map((s) => encoder.encode(s + '\0'));
@@ -218,10 +225,9 @@ function run(wasm, { args, env = {}, streams }) {
       if (s instanceof HostFile) return filestat(ptr, s.stat());
       return filestat(ptr, { type: s.type(), nlink: 1, size: s.size ? s.size() : 0 });
     }),
-    // The C library's chdir asks whether the name is a directory.
     path_filestat_get: (dirFd, flags, pathPtr, pathLen, ptr) => withFd(dirFd, (s) => {
-      if (!(s instanceof HostRoot)) return E.NOTCAPABLE;
-      return filestat(ptr, fs.statSync(s.hostPath(decoder.decode(bytesAt(pathPtr, pathLen)))));
+      if (!isDirectory(s)) return E.NOTCAPABLE;
+      return filestat(ptr, fs.statSync(s.hostPath(Buffer.from(bytesAt(pathPtr, pathLen)))));
     }),
     fd_read: (fd, iovs, count, nreadPtr) => withFd(fd, (s) => {
       if (!s.read) return E.BADF;
@@ -256,8 +262,8 @@ function run(wasm, { args, env = {}, streams }) {
     }),
     path_open: (dirFd, dirFlags, pathPtr, pathLen, oflags, rightsBase, rightsInh, fdFlags, fdPtr) =>
       withFd(dirFd, (s) => {
-        if (!(s instanceof HostRoot)) return E.NOTCAPABLE;
-        const name = s.hostPath(decoder.decode(bytesAt(pathPtr, pathLen)));
+        if (!isDirectory(s)) return E.NOTCAPABLE;
+        const name = s.hostPath(Buffer.from(bytesAt(pathPtr, pathLen)));
         const fd = fs.openSync(name, 'r');
         if ((oflags & O_DIRECTORY) !== 0 && !fs.fstatSync(fd).isDirectory()) {
           fs.closeSync(fd);
@@ -292,4 +298,4 @@ function run(wasm, { args, env = {}, streams }) {
   }
 }
 
-module.exports = { run, HostFile, HostRoot, MemoryInput, MemoryOutput, guestPath };
+module.exports = { run, HostFile, HostRoot, HostWorkingDirectory, MemoryInput, MemoryOutput };

@@ -161,6 +161,8 @@ test('the command line, standard input and the messages, as the native program',
     { words: ['missing.log', 'err.log', 'doc.log'] },
     { words: ['-cc', 'doc.log'] },
   ];
+  // A read that fails, in the words of the native program's C library.
+  if (process.platform === 'linux') rows.push({ words: ['a.log', '/proc/self/mem'] });
   for (const { words, input } of rows) {
     assert.deepStrictEqual(commandRun(words, { cwd: e2e, input }), nativeRun(words, { cwd: e2e, input }),
       `quarnel ${words.join(' ')}`);
@@ -187,4 +189,67 @@ test('a reader that goes away ends the command as it ends the native program', (
   } finally {
     fs.unlinkSync(big);
   }
+});
+
+// A pipe opened by name has no position to read from.
+test('the command reads a pipe that the shell names, as the native program', () => {
+  const lines = ['quarnel <(cat doc.log)', 'quarnel -c a.log <(cat err.log) <(cat doc.log)',
+    'cat doc.log | quarnel -! /dev/stdin a.log',
+    'f=$(mktemp -u) && mkfifo "$f" && { cat err.log >"$f" & quarnel "$f"; }; s=$?; rm "$f"; exit $s'];
+  for (const line of lines) {
+    const run = (program) => outcome(spawnSync('bash', ['-c', `program=("$@"); quarnel() { "\${program[@]}" "$@"; }; ${line}`,
+      'bash', ...program], { cwd: path.join(tests, 'e2e'), input: '' }));
+    const want = run([native]);
+    assert.ok(want.stdout.length > 0 && want.stderr.length === 0, line);
+    assert.deepStrictEqual(run([process.execPath, bin]), want, line);
+  }
+});
+
+test('the command takes relative names from a working directory whose name is not UTF-8', () => {
+  const top = fs.mkdtempSync(path.join(require('os').tmpdir(), 'quarnel-'));
+  // lat\xe9 in Latin-1, which node's own name for its working directory turns into U+FFFD.
+  const dir = Buffer.concat([Buffer.from(`${top}/lat`), Buffer.from([0xe9])]);
+  try {
+    fs.mkdirSync(Buffer.concat([dir, Buffer.from('/sub')]), { recursive: true });
+    fs.copyFileSync(path.join(tests, 'e2e', 'doc.log'), Buffer.concat([dir, Buffer.from('/sub/rel.log')]));
+    const inDir = (program) => outcome(spawnSync('sh', ['-c', 'cd "$(printf \'lat\\351\')" && exec "$@"', 'sh',
+      ...program, 'sub/rel.log', './sub/../sub/rel.log'], { cwd: top, input: '' }));
+    const want = inDir([native]);
+    assert.strictEqual(want.status, 1);
+    assert.deepStrictEqual(inDir([process.execPath, bin]), want);
+  } finally {
+    fs.rmSync(top, { recursive: true, force: true });
+  }
+});
+
+// The command on Windows, as node there would see it: its platform win32, its working directory
+// C:\proj, and node's calls on names resolved as Windows resolves them, C:\proj being tests/e2e.
+test('the command opens the names of Windows, with and without a drive letter, as the native program', () => {
+  const e2e = path.join(tests, 'e2e');
+  // As a script of its own, whose backslashes are its own.
+  const harness = String.raw`
+    const fs = require('fs');
+    const path = require('path');
+    Object.defineProperty(process, 'platform', { value: 'win32' });
+    process.cwd = () => 'C:\\proj';
+    const onDisk = (name) => {
+      const full = path.win32.resolve('C:\\proj', Buffer.isBuffer(name) ? name.toString() : String(name));
+      const m = /^C:\\proj(\\.*)?$/i.exec(full);
+      return m === null ? '/nonexistent' : path.join(${JSON.stringify(e2e)}, ...(m[1] || '').split('\\'));
+    };
+    // The module is read before node's calls are taken over.
+    require(${JSON.stringify(path.join(packageDir, 'lib', 'module.js'))}).loadModule('simd');
+    for (const call of ['openSync', 'statSync']) {
+      const real = fs[call];
+      fs[call] = (name, ...rest) => real(onDisk(name), ...rest);
+    }
+    process.argv = [process.argv[0], ${JSON.stringify(bin)}, ...process.argv.slice(1)];
+    require(${JSON.stringify(bin)});`;
+  const names = ['C:\\proj\\doc.log', 'c:/proj/err.log', '\\proj\\a.log', 'doc.log', 'C:b.log', 'C:\\proj\\no.log'];
+  const got = outcome(spawnSync(process.execPath, ['-e', harness, '--', '-c', ...names], { cwd: '/', input: '', env: { ...process.env, QUARNEL_WASM_KERNEL: 'simd' } }));
+  const want = nativeRun(['-c', 'doc.log', 'err.log', 'a.log', 'doc.log', 'b.log', 'no.log'], { cwd: e2e });
+  const text = (r) => ({ status: r.status, stdout: r.stdout.toString('latin1'), stderr: r.stderr.toString('latin1') });
+  const expected = text(want);
+  expected.stderr = expected.stderr.replace('`no.log\'', '`C:\\proj\\no.log\'');
+  assert.deepStrictEqual(text(got), expected, `quarnel -c ${names.join(' ')}`);
 });

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/port.h"
+
 namespace quarnel {
 
 const char* Progname = "quarnel";
@@ -20,7 +22,7 @@ static std::size_t out_len;
 // Output that cannot be written ends the run at once: nothing later could reach the reader, and
 // the status must not say that all went well.
 [[noreturn]] static void write_failed() {
-    std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(errno != 0 ? errno : EIO));
+    std::fprintf(stderr, "%s: write error: %s\n", progname, error_text(errno != 0 ? errno : EIO));
     std::exit(1);
 }
 

@@ -65,6 +65,9 @@ bool cpu_has_avx2() {
 #endif
 }
 
+// A WebAssembly build opens its inputs through its host, and words its errors as the native
+// program's system does (wasm/).
+#if !defined(__wasi__)
 std::FILE* open_for_reading(const char* name) {
 #if defined(_WIN32)
     return std::fopen(name, "rb");
@@ -72,6 +75,9 @@ std::FILE* open_for_reading(const char* name) {
     return std::fopen(name, "r");
 #endif
 }
+
+const char* error_text(int e) { return std::strerror(e); }
+#endif
 
 void read_stdin_as_is() {
 #if defined(_WIN32)

@@ -101,6 +101,9 @@ bool cpu_has_avx2();
 // input at a control byte, the reader's own line-end handling is the one that runs.
 std::FILE* open_for_reading(const char* name);
 
+// The system's words for the error number e, as the C library of the native build has them.
+const char* error_text(int e);
+
 // Makes standard input read as open_for_reading opens files.
 void read_stdin_as_is();
 

@@ -3,7 +3,8 @@
 // matcher that it registers applied to what it writes between registering and removing it:
 //   node action_test.js ACTION_DIR WORKSPACE CASES_JSON
 // Each case gives the inputs, the file (from the workspace) and line that the matcher must find
-// first, or none, and the step's status. Prints what is wrong and ends with status 1.
+// first, or none, the step's status, and a line that it must write, if any, with nothing on
+// standard error. Prints what is wrong and ends with status 1.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -37,9 +38,10 @@ for (const c of JSON.parse(casesJson)) {
     const m = lines.slice(add + 1, remove).map((l) => re.exec(l)).find((x) => x !== null);
     if (m) found = `${m[matcher.file]}:${m[matcher.line]}`;
   }
-  if (add < 0 || remove < add || found !== c.found || r.status !== c.status) {
+  const said = c.says === undefined || (lines.includes(c.says) && r.stderr === '');
+  if (add < 0 || remove < add || found !== c.found || r.status !== c.status || !said) {
     console.log(`action with ${JSON.stringify(c.inputs)}: status ${r.status}, found ${found}; expected status ` +
-      `${c.status}, found ${c.found}\n${r.stdout}${r.stderr}`);
+      `${c.status}, found ${c.found}${c.says === undefined ? '' : `, saying ${c.says}`}\n${r.stdout}${r.stderr}`);
     wrong += 1;
   }
 }

@@ -84,7 +84,9 @@ VIM
       {"inputs": {"logs": "intro.log", "working-directory": "chapters"}, "found": "chapters/part.tex:2", "status": 1},
       {"inputs": {"logs": "clean.log\nbuild/buffer.log\nmy thesis.log"}, "found": "./main.tex:9", "status": 1},
       {"inputs": {"logs": "clean.log"}, "found": null, "status": 0},
-      {"inputs": {"logs": "missing.log"}, "found": null, "status": 1}
+      {"inputs": {"logs": "missing.log"}, "found": null, "status": 1},
+      {"inputs": {"logs": "my thesis.log", "quarnel": "/nonexistent/quarnel"}, "found": null, "status": 1,
+       "says": "::error::quarnel: cannot run /nonexistent/quarnel: spawnSync /nonexistent/quarnel ENOENT"}
     ]'
     node "$here/action_test.js" "$top/contrib/github" "$project" "$cases" || fail "read the wrong log"
     # Installed, the action runs the program beside it, with no quarnel on PATH.
@@ -94,10 +96,23 @@ VIM
     PATH=${PATH#*:} node "$here/action_test.js" "$work/prefix/share/quarnel/github" "$project" \
       '[{"inputs": {"logs": "my thesis.log"}, "found": "./sub/inner/deep.tex:3", "status": 1}]' ||
       fail "did not run the program beside it"
-    echo "action: 7 set-ups read the right log"
+    echo "action: 8 set-ups read the right log"
     ;;
   latexmk)
-    # A failed build of a document whose name holds a blank, with its log in another folder.
+    # A failed build of a document whose name holds a blank, with its log in another folder. pdflatex
+    # prints the error in the same form, so the quarnel that latexmk runs records the words it was
+    # given and the report it wrote.
+    real=$(readlink "$work/bin/quarnel")
+    rm "$work/bin/quarnel"
+    cat >"$work/bin/quarnel" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >'$work/words'
+'$real' "\$@" >'$work/report'
+status=\$?
+cat '$work/report'
+exit \$status
+EOF
+    chmod +x "$work/bin/quarnel"
     doc="$work/my doc"
     mkdir -p "$doc"
     printf '%s\n' '\documentclass{article}' '\begin{document}' 'Some \undefinedthing here.' '\end{document}' \
@@ -107,8 +122,13 @@ VIM
       'my thesis.tex' >"$work/out" 2>&1) || status=$?
     [ "$status" -ne 0 ] || fail "the build did not fail"
     [ -f "$doc/out dir/my thesis.log" ] || fail "no log in the output folder"
-    grep -qx './my thesis.tex:3: Undefined control sequence.' "$work/out" ||
-      { cat "$work/out"; fail "no report of the error at ./my thesis.tex:3"; }
+    [ -f "$work/words" ] || { cat "$work/out"; fail "quarnel did not run"; }
+    # One word, the log in the output folder, whole.
+    [ "$(wc -l <"$work/words")" = 1 ] && (cd "$doc" && [ "$(cat "$work/words")" -ef "out dir/my thesis.log" ]) ||
+      fail "quarnel was given $(tr '\n' '|' <"$work/words"), not the log in the output folder"
+    [ "$(head -1 "$work/report")" = './my thesis.tex:3: Undefined control sequence.' ] &&
+      [ "$(sed -n 2p "$work/report")" = 'l.3 Some \undefinedthing' ] ||
+      { cat "$work/report"; fail "quarnel did not report the error at ./my thesis.tex:3"; }
     echo "latexmk: the failed build's report names ./my thesis.tex:3"
     ;;
 esac

@@ -100,7 +100,17 @@ static std::string wine_program(const std::string& argv0) {
     return argv0.size() > 1 && argv0[1] == ':' ? argv0 : path;
 }
 
+// Whether the binary under test is a WebAssembly module, run by node.
+static bool under_node() {
+    const std::vector<std::string> r = runner();
+    return !r.empty() && (r[0] == "node" || (r[0].size() > 5 && r[0].compare(r[0].size() - 5, 5, "/node") == 0));
+}
+
 bool runnable(const RunSetup& setup) {
+    // node opens a closed standard stream on /dev/null, takes SIGPIPE to itself, and cannot start
+    // within a small limit of open files.
+    if (under_node())
+        return setup.in != Stdin::closed && setup.out != Stdout::closed && !setup.ignore_sigpipe && setup.max_files == 0;
     if (!under_wine()) return true;
     // The program is started from a copy under the name, which a folder's name cannot be.
     const bool file_name = !setup.argv0.empty() && setup.argv0.back() != '/' && setup.argv0.back() != '\\';

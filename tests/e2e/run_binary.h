@@ -40,8 +40,9 @@ std::vector<std::string> runner();
 bool under_wine();
 
 // Whether the setup can be made where the binary runs: under wine, no other standard streams than
-// a file and no user, descriptor limit or invocation name but the usual. check() leaves out a row
-// that cannot.
+// a file and no user, descriptor limit or invocation name but the usual; under node, no closed
+// standard stream, no SIGPIPE ignored and no descriptor limit. check() leaves out a row that
+// cannot.
 bool runnable(const RunSetup& setup);
 
 // Runs the binary under test (or setup.binary) in the current directory (or setup.cwd).
