@@ -5,7 +5,7 @@
 //   read  --> block (or raw, once the input has shown a CR LF pair)
 //   raw   --> copied to the block without the CRs of its CR LF pairs
 //   block --> marked (marks.h): lf_bits, two_blank_bits, and for the condenser paren_bits,
-//             box_bits and digit_colon_bits; unmarked_bits, which show whether the block
+//             box_bits and digit_colon_bits; rare_bits, which show whether the block
 //             holds the input's first pair; for a log whose engine measures UTF-8 text,
 //             high_bits; block_zero from a zero-byte search
 //         --> the lines that are not plain (lines.cpp), from those bits
@@ -36,7 +36,7 @@ char block[block_size + block_slack];
 std::size_t block_pos;
 std::size_t block_end;
 std::size_t block_zero;
-bool block_unmarked;
+bool block_rare;
 bool block_high;
 bool block_new;
 
@@ -45,7 +45,7 @@ std::uint64_t two_blank_bits[bit_chunks];
 std::uint64_t paren_bits[bit_chunks];
 std::uint64_t box_bits[bit_chunks];
 std::uint64_t digit_colon_bits[bit_chunks];
-std::uint64_t unmarked_bits[bit_chunks];
+std::uint64_t rare_bits[bit_chunks];
 std::uint64_t high_bits[bit_chunks];
 
 // Once an input has shown a CR LF pair, its bytes are read here and copied to the block without
@@ -73,7 +73,7 @@ static constexpr char filler_byte = 'x';
 
 void begin_blocks(bool text_bits) {
     block_pos = block_end = block_zero = 0;
-    block_unmarked = block_high = block_new = false;
+    block_rare = block_high = block_new = false;
     held_len = 0;
     at_end = false;
     pairs_seen = false;
@@ -101,7 +101,7 @@ std::size_t last_bit(const std::uint64_t* bits, std::size_t from, std::size_t li
     return at >= from ? at : limit;
 }
 
-// A search rather than a walk over the unmarked bits, which a log may fill with CRs or "!": each
+// A search rather than a walk over the rare bits, which a log may fill with CRs or "!": each
 // search starts where the last one ended, and steps over them at the speed of memchr.
 std::size_t next_zero(std::size_t from, std::size_t limit) {
     if (from >= limit) return limit;
@@ -127,24 +127,24 @@ static unsigned mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)
 static bool mark_block(std::size_t len) {
     // The rows in the order of mark_row.
     static std::uint64_t* const bits[row_count] = {lf_bits,          two_blank_bits, paren_bits, box_bits,
-                                                   digit_colon_bits, unmarked_bits,  high_bits};
+                                                   digit_colon_bits, rare_bits,  high_bits};
     const mark_set set = text_bits_wanted ? (high_bits_wanted ? mark_set::condense_high : mark_set::condense)
                                           : (high_bits_wanted ? mark_set::lines_high : mark_set::lines);
     const unsigned found = mark(set, len, bits);
-    const bool unmarked = (found & marked_rare) != 0;
+    const bool rare = (found & marked_rare) != 0;
     block_high = (found & marked_high) != 0;
     block_end = len;
-    block_zero = unmarked ? next_zero(0, len) : len;
-    return unmarked;
+    block_zero = rare ? next_zero(0, len) : len;
+    return rare;
 }
 
-// Whether block[0, n) holds a CR LF pair: an unmarked byte that a LF follows, and a CR. The byte
+// Whether block[0, n) holds a CR LF pair: a rare byte that a LF follows, and a CR. The byte
 // after the block, filler or held, pairs with nothing.
 static bool has_pair(std::size_t n) {
     const std::size_t chunks = (n + chunk_size - 1) / chunk_size;
     for (std::size_t c = 0; c < chunks; ++c) {
         const std::uint64_t before_lf = (lf_bits[c] >> 1) | (lf_bits[c + 1] << (chunk_size - 1));
-        for (std::uint64_t m = unmarked_bits[c] & before_lf; m != 0; m &= m - 1)
+        for (std::uint64_t m = rare_bits[c] & before_lf; m != 0; m &= m - 1)
             if (block[c * chunk_size + trailing_zeros(m)] == '\r') return true;
     }
     return false;
@@ -177,15 +177,15 @@ bool refill(std::FILE* stream) {
         std::size_t n = start + got;
         if (n == 0) return false;
         if (pairs_seen) n = drop_raw_pair_crs(n);
-        bool unmarked = mark_block(n);
-        // An unmarked byte may be the CR of the input's first pair.
-        if (got != 0 && unmarked && !pairs_seen && has_pair(n)) {
+        bool rare = mark_block(n);
+        // A rare byte may be the CR of the input's first pair.
+        if (got != 0 && rare && !pairs_seen && has_pair(n)) {
             pairs_seen = true;
             std::memcpy(raw, block, n);
             n = drop_raw_pair_crs(n);
-            unmarked = mark_block(n);
+            rare = mark_block(n);
         }
-        if (got != 0 && unmarked && block[n - 1] == '\r') {
+        if (got != 0 && rare && block[n - 1] == '\r') {
             held[0] = '\r';
             held_len = 1;
             if (block_zero == n) block_zero = n - 1;
@@ -194,7 +194,7 @@ bool refill(std::FILE* stream) {
         if (n > 0) {
             block_pos = 0;
             block_end = n;
-            block_unmarked = unmarked;
+            block_rare = rare;
             block_new = true;
             return true;
         }
@@ -205,8 +205,8 @@ void mark_high_bytes(bool wanted) {
     high_bits_wanted = wanted;
     // The block in hand was marked before its first line told the engine.
     if (wanted && block_end > 0) {
-        block_unmarked = mark_block(block_end);
-        block_zero = block_unmarked ? next_zero(block_pos, block_end) : block_end;
+        block_rare = mark_block(block_end);
+        block_zero = block_rare ? next_zero(block_pos, block_end) : block_end;
     }
 }
 

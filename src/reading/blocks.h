@@ -25,8 +25,8 @@ extern std::size_t block_pos;
 extern std::size_t block_end;
 // The offset of the block's first zero byte at or after block_pos, block_end when it has none.
 extern std::size_t block_zero;
-// Whether the block holds a zero byte, a CR or a "!": whether any of unmarked_bits is set.
-extern bool block_unmarked;
+// Whether the block holds a zero byte, a CR or a "!": whether any of rare_bits is set.
+extern bool block_rare;
 // Whether the block holds a byte from 0x80 up, where high_bits are marked.
 extern bool block_high;
 // Set by each read into the block, for a reader that looks at each block once as it comes.
@@ -44,7 +44,7 @@ extern std::uint64_t paren_bits[bit_chunks];
 extern std::uint64_t box_bits[bit_chunks];
 extern std::uint64_t digit_colon_bits[bit_chunks];
 // One bit for each zero byte, CR and "!" of the block, which are few: their readers tell them apart.
-extern std::uint64_t unmarked_bits[bit_chunks];
+extern std::uint64_t rare_bits[bit_chunks];
 // One bit for each byte from 0x80 up, where mark_high_bytes asks for them.
 extern std::uint64_t high_bits[bit_chunks];
 

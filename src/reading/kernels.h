@@ -20,7 +20,7 @@ struct pattern {
     mark_row row;
 };
 
-// The patterns of each set of marks.h; the unmarked bytes below are marked with them, and, in the
+// The patterns of each set of marks.h; the rare bytes below are marked with them, and, in the
 // sets with_high makes, the bytes from 0x80 up.
 struct line_patterns {
     static constexpr pattern set[] = {{'\n', 0, 0, row_lf}, {' ', 0, ' ', row_two_blanks}};
@@ -38,11 +38,11 @@ struct with_high {
     static constexpr bool high = true;
 };
 
-// The unmarked bytes, which no pattern above takes and which are few in a log, so that one row
+// The rare bytes, which no pattern above takes and which are few in a log, so that one row
 // of bits shows them all and its readers tell them apart: a zero byte, a CR and "!". A byte is
 // one of them when it equals this table's entry at its low four bits. Every other entry
 // has low bits other than its own place's, so that no byte equals it: 0xff, and 0x00 at place 15.
-alignas(16) constexpr unsigned char unmarked_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+alignas(16) constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                                           0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
 
 // The number of patterns of a set.

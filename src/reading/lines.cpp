@@ -199,7 +199,7 @@ static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (l
 
 // Sets stop_bits and lines_end for a block that has just been read: the line starts that begin
 // with two blanks or end a full piece on; the error lines that a line number ends; the lines that
-// may fill the room; and, from the unmarked bits, the lines that hold a zero byte or begin with "!".
+// may fill the room; and, from the rare bits, the lines that hold a zero byte or begin with "!".
 static void mark_lines(bool error_marks) {
     block_new = false;
     const std::size_t len = block_end;
@@ -211,12 +211,12 @@ static void mark_lines(bool error_marks) {
     std::size_t last = chunks;
     while (last > 0 && lf_bits[last - 1] == 0) --last;
     lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
-    if (!block_unmarked) return;
-    // A "!" that begins a line is one of the unmarked bytes at the line starts, where the block's
+    if (!block_rare) return;
+    // A "!" that begins a line is one of the rare bytes at the line starts, where the block's
     // start is one.
     for (std::size_t c = block_pos / chunk_size; c < chunks; ++c) {
         const std::uint64_t starts = line_starts(c, c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 1);
-        for (std::uint64_t m = unmarked_bits[c] & starts; m != 0; m &= m - 1) {
+        for (std::uint64_t m = rare_bits[c] & starts; m != 0; m &= m - 1) {
             const std::size_t at = c * chunk_size + trailing_zeros(m);
             if (at >= block_pos && block[at] == '!') set_bit(stop_bits, at);
         }

@@ -32,7 +32,7 @@ template <typename Patterns>
 QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     std::uint64_t* bits[row_count];
     rows_in(rows, bits);
-    const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(unmarked_table)));
+    const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rare_table)));
     std::uint64_t any = 0;
     std::uint64_t any_high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -55,50 +55,13 @@ QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chu
     return (any != 0 ? marked_rare : 0) | (any_high != 0 ? marked_high : 0);
 }
 
-// above[j] selects the bytes of a 32-byte register from j on; above[32] selects none.
-struct byte_masks {
-    alignas(32) std::uint8_t above[33][32];
-};
-
-static constexpr byte_masks make_byte_masks() {
-    byte_masks t{};
-    for (unsigned j = 0; j <= 32; ++j)
-        for (unsigned i = 0; i < 32; ++i) t.above[j][i] = i >= j ? 0xff : 0;
-    return t;
-}
-
-static constexpr byte_masks masks = make_byte_masks();
-
-// The bytes of v from j on replaced by those of later; j of 32 leaves v as it is.
-QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE __m256i from_on(__m256i v, __m256i later, std::size_t j) {
-    return _mm256_blendv_epi8(v, later, _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.above[j])));
-}
-
-// Stores the 32 bytes at p without those whose bits are set in drops at to, and returns the
-// number kept; v holds the bytes at p, and next those at p + 1. Taking out the t-th of them, in
-// order, moves the bytes from its place on to those of p + t. The first two go without a branch
-// on the data; more than two in 32 bytes are rare.
-QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE std::size_t store_without(char* to, const char* p, __m256i v,
-                                                                           __m256i next, std::uint64_t drops) {
-    v = from_on(v, next, trailing_zeros(drops | std::uint64_t{1} << 32));
-    std::uint64_t rest = drops & (drops - 1);
-    v = from_on(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)),
-                trailing_zeros(rest | std::uint64_t{1} << 33) - 1);
-    rest &= rest - 1;
-    for (std::size_t t = 3; rest != 0; rest &= rest - 1, ++t)
-        v = from_on(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + t)), trailing_zeros(rest) - (t - 1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
-    return 32 - static_cast<std::size_t>(_mm_popcnt_u64(drops));
-}
-
-// The CRs of the CR LF pairs are found in the registers that hold the chunk and taken out of
-// them, and each half of the chunk is stored once.
-QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* from, std::size_t chunks) {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    std::size_t out = 0;
-    for (std::size_t c = 0; c < chunks; ++c) {
-        const char* p = from + c * chunk_size;
+// The pair search and the move of drop_pair_crs_with, with AVX2: each stretch between dropped CRs
+// goes as two 32-byte moves, which cost fewer instructions than taking the CRs out of the
+// registers that hold the chunk.
+struct avx2_pair_ops {
+    QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE std::uint64_t pair_crs(const char* p) {
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i lf = _mm256_set1_epi8('\n');
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         const __m256i lo_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -107,8 +70,29 @@ QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* 
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(lo, cr), _mm256_cmpeq_epi8(lo_next, lf))));
         const auto hi_crs = static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(hi, cr), _mm256_cmpeq_epi8(hi_next, lf))));
-        out += store_without(to + out, p, lo, lo_next, lo_crs);
-        out += store_without(to + out, p + 32, hi, hi_next, hi_crs);
+        return lo_crs | (static_cast<std::uint64_t>(hi_crs) << 32);
+    }
+    QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE void move(char* to, const char* from) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
+    }
+};
+
+// The loop of drop_pair_crs_with, written out, since only a function compiled for AVX2 may take
+// in the moves.
+QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* from, std::size_t chunks) {
+    std::size_t out = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const char* chunk = from + c * chunk_size;
+        std::size_t start = 0;
+        for (std::uint64_t crs = avx2_pair_ops::pair_crs(chunk); crs != 0; crs &= crs - 1) {
+            const std::size_t at = trailing_zeros(crs);
+            avx2_pair_ops::move(to + out, chunk + start);
+            out += at - start;
+            start = at + 1;
+        }
+        avx2_pair_ops::move(to + out, chunk + start);
+        out += chunk_size - start;
     }
     return out;
 }

@@ -39,7 +39,7 @@ template <typename Patterns>
 static unsigned mark_neon(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     std::uint64_t* bits[row_count];
     rows_in(rows, bits);
-    const uint8x16_t table = vld1q_u8(unmarked_table);
+    const uint8x16_t table = vld1q_u8(rare_table);
     std::uint64_t any = 0;
     std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {

@@ -23,7 +23,7 @@ static unsigned mark_scalar(const char* bytes, std::size_t chunks, std::uint64_t
         std::uint64_t found = 0;
         for (std::size_t i = 0; i < chunk_size; ++i) {
             const auto b = static_cast<unsigned char>(p[i]);
-            found |= static_cast<std::uint64_t>(unmarked_table[b & 15] == b) << i;
+            found |= static_cast<std::uint64_t>(rare_table[b & 15] == b) << i;
         }
         bits[row_rare][c] = found;
         if constexpr (Patterns::high) {

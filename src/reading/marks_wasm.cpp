@@ -37,8 +37,8 @@ template <typename Patterns>
 static unsigned mark_wasm(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
     std::uint64_t* bits[row_count];
     rows_in(rows, bits);
-    // The unmarked bytes through the table, as a byte shuffle looks them up by their low bits.
-    const v128_t table = wasm_v128_load(unmarked_table);
+    // The rare bytes through the table, as a byte shuffle looks them up by their low bits.
+    const v128_t table = wasm_v128_load(rare_table);
     std::uint64_t any = 0;
     std::uint64_t high = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
