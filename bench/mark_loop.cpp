@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "reading/marks.h"
+#include "marking/marks.h"
 
 using namespace quarnel;
 

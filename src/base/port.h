@@ -42,6 +42,14 @@
 #define QUARNEL_ALWAYS_INLINE __attribute__((always_inline)) inline
 #endif
 
+// Keeps a function that a hot caller rarely calls out of it, so that the caller's common path
+// saves no registers for it.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define QUARNEL_NOINLINE __declspec(noinline)
+#else
+#define QUARNEL_NOINLINE __attribute__((noinline))
+#endif
+
 namespace quarnel {
 
 // The number of zero bits below the lowest set bit of mask, which must not be 0.

@@ -5,9 +5,9 @@
 
 #include "base/output.h"
 #include "base/port.h"
-#include "reading/condense.h"
-#include "reading/error_lines.h"
-#include "reading/keep.h"
+#include "lines/condense.h"
+#include "lines/error_lines.h"
+#include "lines/keep.h"
 
 namespace quarnel {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "mem_stream.h"
-#include "reading/blocks.h"
-#include "reading/condense.h"
-#include "reading/error_lines.h"
-#include "reading/lines.h"
+#include "marking/blocks.h"
+#include "lines/condense.h"
+#include "lines/error_lines.h"
+#include "lines/lines.h"
 #include "reference.h"
 
 using quarnel::condense_log;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/port.h"
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 using quarnel::chunk_size;
 using quarnel::kernel;

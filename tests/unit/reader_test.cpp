@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "mem_stream.h"
-#include "reading/blocks.h"
-#include "reading/lines.h"
+#include "marking/blocks.h"
+#include "lines/lines.h"
 #include "reference.h"
 
 using quarnel::get_line;

@@ -1,5 +1,5 @@
 // Error lines.
-#include "reading/error_lines.h"
+#include "lines/error_lines.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The choice of the kernel that marks, for the interface of marks.h.
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 #include "base/port.h"
-#include "reading/marks.h"
+#include "marking/marks.h"
 
 namespace quarnel {
 

@@ -8,13 +8,13 @@
 // quote), the first error line with what its report shows, and the line being read; every other
 // line can never be shown, nor change what is. Once an error line has been condensed, no ")"
 // takes anything away, and only the last "(" can still name the file.
-#ifndef QUARNEL_READING_KEEP_H
-#define QUARNEL_READING_KEEP_H
+#ifndef QUARNEL_LINES_KEEP_H
+#define QUARNEL_LINES_KEEP_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "reading/error_lines.h"
+#include "lines/error_lines.h"
 
 namespace quarnel {
 

@@ -1,5 +1,5 @@
 // The byte marking in plain C++, for any processor.
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 namespace quarnel {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace quarnel {
+#include "marking/blocks.h"
 
-constexpr std::size_t line_size = 10000;
+namespace quarnel {
 
 // The current logical line, a terminated string, overwritten by every get_line.
 extern char line[line_size];

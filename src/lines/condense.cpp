@@ -1,5 +1,5 @@
 // The condensed text.
-#include "reading/condense.h"
+#include "lines/condense.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,10 +7,10 @@
 
 #include "base/output.h"
 #include "base/port.h"
-#include "reading/blocks.h"
-#include "reading/error_lines.h"
-#include "reading/keep.h"
-#include "reading/lines.h"
+#include "marking/blocks.h"
+#include "lines/error_lines.h"
+#include "lines/keep.h"
+#include "lines/lines.h"
 
 namespace quarnel {
 

@@ -1,14 +1,14 @@
 // The block reader: an input's bytes a block at a time, with CR LF pairs made single LFs, its read
 // errors kept, and the bits that locate the bytes its readers look for.
-#ifndef QUARNEL_READING_BLOCKS_H
-#define QUARNEL_READING_BLOCKS_H
+#ifndef QUARNEL_MARKING_BLOCKS_H
+#define QUARNEL_MARKING_BLOCKS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/port.h"
-#include "reading/marks.h"
+#include "marking/marks.h"
 
 namespace quarnel {
 
@@ -16,8 +16,10 @@ constexpr std::size_t block_size = 1 << 16;
 // Room past what a read fills: the bits of the last chunk and the look-ahead of the line scanner
 // read there.
 constexpr std::size_t block_slack = 64;
-// The most bytes that look_ahead can be asked to show.
-constexpr std::size_t look_ahead_room = 10000;
+// The room of a logical line, with its terminator: the lines that may fill it are stops.
+constexpr std::size_t line_size = 10000;
+// The most bytes that look_ahead can be asked to show: a whole line's.
+constexpr std::size_t look_ahead_room = line_size;
 
 // The bytes read and not yet taken are block[block_pos, block_end); only take moves block_pos.
 extern char block[block_size + block_slack];
@@ -29,8 +31,6 @@ extern std::size_t block_zero;
 extern bool block_rare;
 // Whether the block holds a byte from 0x80 up, where high_bits are marked.
 extern bool block_high;
-// Set by each read into the block, for a reader that looks at each block once as it comes.
-extern bool block_new;
 
 // Bits over the block's chunks (see marks.h), two chunks more than the block fills, zero in the
 // two chunks past its end, so that a look 128 bytes on needs no test; no reader looks further.

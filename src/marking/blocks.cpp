@@ -8,7 +8,7 @@
 //             box_bits and digit_colon_bits; rare_bits, which show whether the block
 //             holds the input's first pair; for a log whose engine measures UTF-8 text,
 //             high_bits; block_zero from a zero-byte search
-//         --> the lines that are not plain (lines.cpp), from those bits
+//         --> the stops (stops.h): the lines that are not plain, from those bits
 //   block --> logical lines (lines.cpp), a batch of plain lines at a time where they allow,
 //             else one physical line at a time through get_line
 //
@@ -22,13 +22,14 @@
 //     that no pattern takes; the bits of the two chunks past it are zero, and no reader looks
 //     further.
 //   - Once an input has shown a CR LF pair, all its later reads go through raw.
-#include "reading/blocks.h"
+#include "marking/blocks.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "base/output.h"
-#include "reading/marks.h"
+#include "marking/marks.h"
+#include "marking/stops.h"
 
 namespace quarnel {
 
@@ -38,7 +39,6 @@ std::size_t block_end;
 std::size_t block_zero;
 bool block_rare;
 bool block_high;
-bool block_new;
 
 std::uint64_t lf_bits[bit_chunks];
 std::uint64_t two_blank_bits[bit_chunks];
@@ -73,13 +73,15 @@ static constexpr char filler_byte = 'x';
 
 void begin_blocks(bool text_bits) {
     block_pos = block_end = block_zero = 0;
-    block_rare = block_high = block_new = false;
+    block_rare = block_high = false;
     held_len = 0;
     at_end = false;
     pairs_seen = false;
     text_bits_wanted = text_bits;
     high_bits_wanted = false;
     input_waits = -1;
+    // The empty block has no stops, whatever the last input's had.
+    mark_stops(0, false);
 }
 
 int input_error() {
@@ -195,7 +197,7 @@ bool refill(std::FILE* stream) {
             block_pos = 0;
             block_end = n;
             block_rare = rare;
-            block_new = true;
+            mark_stops(n, text_bits_wanted);
             return true;
         }
     }
@@ -207,6 +209,7 @@ void mark_high_bytes(bool wanted) {
     if (wanted && block_end > 0) {
         block_rare = mark_block(block_end);
         block_zero = block_rare ? next_zero(block_pos, block_end) : block_end;
+        mark_stops(block_end, text_bits_wanted);
     }
 }
 

@@ -1,12 +1,13 @@
 // Logical lines.
-#include "reading/lines.h"
+#include "lines/lines.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "reading/blocks.h"
-#include "reading/error_lines.h"
-#include "reading/wrap.h"
+#include "marking/blocks.h"
+#include "lines/error_lines.h"
+#include "marking/stops.h"
+#include "marking/wrap.h"
 
 namespace quarnel {
 
@@ -22,17 +23,11 @@ static long line_ptr;
 static bool banner_pending;
 static wrap_span continued;
 
-// The starts of the lines in the block that may not be logical lines as they stand, or may be
-// error lines: every other line start before lines_end begins a plain line.
-static std::uint64_t stop_bits[bit_chunks];
-// Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
-static std::size_t lines_end;
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void begin_input(bool text_bits) {
     begin_blocks(text_bits);
-    lines_end = 0;
     choose_wrap_rule("", 0);
     continued = continued_lengths();
     banner_pending = true;
@@ -140,94 +135,6 @@ int get_line(std::FILE* stream) {
 
 std::size_t line_length() { return static_cast<std::size_t>(line_ptr); }
 
-// The start of the line that holds block[at], found from the LF bits; no LF lies in [0, from)
-// that matters, so the search stops there.
-static std::size_t line_start(std::size_t from, std::size_t at) {
-    const std::size_t lf = last_bit(lf_bits, from, at);
-    return lf < at ? lf + 1 : from;
-}
-
-// Adds to stop_bits the starts of the error lines that only a line number tells, which the
-// condenser must see one by one before the first error line: only a digit, a colon and a blank
-// can end such a line's number. Each line is looked at once, whatever number of candidates it
-// holds.
-static void mark_error_lines(std::size_t chunks) {
-    std::size_t done = block_pos;  // the lines before it have been looked at
-    for (std::size_t c = block_pos / chunk_size; c < chunks; ++c) {
-        for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
-            const std::size_t p = c * chunk_size + trailing_zeros(marks);
-            if (p < done || !is_digit(block[p]) || block[p + 2] != ' ') continue;
-            const std::size_t start = line_start(done, p);
-            const std::size_t lf = next_bit(lf_bits, p, block_end);
-            if (error_line_form(block + start, lf - start) != error_form::none) set_bit(stop_bits, start);
-            done = lf + 1;
-        }
-    }
-}
-
-// A line that fills the line's room leaves at least this many whole chunks after the chunk of the
-// LF before it without a LF; a shorter line may too, and is then only looked at more closely.
-static constexpr std::size_t long_line_chunks = line_room / chunk_size - 1;
-
-// Just after the last LF in the mask of chunk c, which must have one.
-static std::size_t after_last_lf(std::size_t c, std::uint64_t mask) {
-    return c * chunk_size + chunk_size - leading_zeros(mask);
-}
-
-// Adds to stop_bits the start of each line that may fill the line's room: one that runs on for at
-// least long_line_chunks chunks without a LF, after a LF in the block. Such a run holds a chunk
-// whose number is a multiple of this, so only those are looked at.
-static constexpr std::size_t long_line_stride = 128;
-static_assert(long_line_stride <= long_line_chunks, "a long run must hold a chunk that is looked at");
-
-static void mark_long_lines(std::size_t chunks) {
-    std::size_t done = 0;  // the runs before it have been looked at
-    for (std::size_t c = 0; c < chunks; c += long_line_stride) {
-        if (lf_bits[c] != 0 || c < done) continue;
-        std::size_t first = c;
-        while (first > 0 && lf_bits[first - 1] == 0) --first;
-        std::size_t end = c;
-        while (end < chunks && lf_bits[end] == 0) ++end;
-        done = end;
-        if (first > 0 && end - first >= long_line_chunks)
-            set_bit(stop_bits, after_last_lf(first - 1, lf_bits[first - 1]));
-    }
-}
-
-// The line starts in chunk c: the bytes after its LFs, and its first byte when carry is 1.
-static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (lf_bits[c] << 1) | carry; }
-
-// Sets stop_bits and lines_end for a block that has just been read: the line starts that begin
-// with two blanks or end a full piece on; the error lines that a line number ends; the lines that
-// may fill the room; and, from the rare bits, the lines that hold a zero byte or begin with "!".
-static void mark_lines(bool error_marks) {
-    block_new = false;
-    const std::size_t len = block_end;
-    const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
-    mark_piece_starts(block, len, high_bytes_marked() ? high_bits : nullptr, block_high, lf_bits, two_blank_bits,
-                      stop_bits, bit_chunks);
-    if (error_marks) mark_error_lines(chunks);
-    mark_long_lines(chunks);
-    std::size_t last = chunks;
-    while (last > 0 && lf_bits[last - 1] == 0) --last;
-    lines_end = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
-    if (!block_rare) return;
-    // A "!" that begins a line is one of the rare bytes at the line starts, where the block's
-    // start is one.
-    for (std::size_t c = block_pos / chunk_size; c < chunks; ++c) {
-        const std::uint64_t starts = line_starts(c, c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 1);
-        for (std::uint64_t m = rare_bits[c] & starts; m != 0; m &= m - 1) {
-            const std::size_t at = c * chunk_size + trailing_zeros(m);
-            if (at >= block_pos && block[at] == '!') set_bit(stop_bits, at);
-        }
-    }
-    // Every zero byte of a line gives the same start: the search goes on after the line's end.
-    for (std::size_t from = block_pos, z; (z = next_zero(from, len)) < len;) {
-        set_bit(stop_bits, line_start(from, z));
-        from = next_bit(lf_bits, z, len) + 1;
-    }
-}
-
 // Most physical lines are logical lines as they stand: they end with a LF inside the block, are
 // not as long as a full piece, fit the line's room, hold no zero byte and do not begin with two
 // blanks. Such plain lines are taken from the block where they lie, a batch of them at once;
@@ -277,16 +184,15 @@ static bool block_error_line(std::size_t at, std::size_t lf) {
 
 // The batch's first line is looked at on its own, the rest found from the stop bits.
 bool pass_plain_batch(bool find_errors) {
-    // The error lines that a line number ends are marked only while they are looked for.
-    if (block_new) mark_lines(find_errors);
     const std::size_t start = block_pos;
-    if (start >= lines_end) return false;
+    const std::size_t end = lines_end();
+    if (start >= end) return false;
     std::size_t lf = next_bit(lf_bits, start, block_end);
     if (needs_get_line(start, lf)) return false;
     const bool first_is_error = find_errors && block_error_line(start, lf);
-    bit_walk stops = walk_bits(stop_bits, lf + 1, lines_end);
+    bit_walk stops = walk_bits(stop_bits(), lf + 1, end);
     std::size_t at;
-    while ((at = next_set(stops)) < lines_end) {
+    while ((at = next_set(stops)) < end) {
         lf = next_bit(lf_bits, at, block_end);
         if (needs_get_line(at, lf) || (find_errors && block_error_line(at, lf))) break;
     }

@@ -1,5 +1,5 @@
 // What a report can use of the condensed text.
-#include "reading/keep.h"
+#include "lines/keep.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The wrap rules: how the engine that wrote a log breaks its long lines into pieces, told from
-// the log's first line, and where in a read block the pieces that go on may stand.
+// the log's first line.
 #ifndef QUARNEL_READING_WRAP_H
 #define QUARNEL_READING_WRAP_H
 
@@ -31,15 +31,12 @@ struct wrap_span {
 };
 wrap_span continued_lengths();
 
-// Sets stops[0, chunks) to the starts of the lines of block[0, len), as its LF bits lf show
-// them, that begin with two blanks (two_blank) or may be pieces that go on; the two chunks after
-// them, which a look 128 bytes on reads, are cleared too, within bit_limit. A line whose next byte
-// lies past len counts as one that may go on where that byte could make it. high marks the bytes
-// from 0x80 up, which a rule that measures UTF-8 text must be given, and any_high says whether
-// the block holds one.
-void mark_piece_starts(const char* block, std::size_t len, const std::uint64_t* high, bool any_high,
-                       const std::uint64_t* lf, const std::uint64_t* two_blank, std::uint64_t* stops,
-                       std::size_t bit_limit);
+// Whether the rule may ask for the byte after a piece's line end, for a piece before a line that
+// begins with a byte from 0x80 up.
+bool rule_looks_at_next_byte();
+
+// The byte lengths of the pieces of ASCII text that the rule continues.
+wrap_span ascii_piece_lengths();
 
 }  // namespace quarnel
 

@@ -1,5 +1,5 @@
 // The byte marking with WebAssembly's 128-bit SIMD, 16 bytes at a time, where the engine has it.
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 #if defined(QUARNEL_WASM_SIMD)
 #include <wasm_simd128.h>

@@ -1,5 +1,5 @@
 // The byte marking with NEON, 16 bytes at a time, which every 64-bit ARM processor can.
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 #if defined(QUARNEL_AARCH64)
 #include <arm_neon.h>

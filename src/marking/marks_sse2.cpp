@@ -1,5 +1,5 @@
 // The byte marking with SSE2, 16 bytes at a time, which every x86-64 processor can.
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 #if defined(QUARNEL_X86_64)
 #include <emmintrin.h>

@@ -1,6 +1,6 @@
 // The byte marking with AVX2, 32 bytes at a time, for the x86-64 processors that have it. Its
 // functions alone are compiled for AVX2, and nothing calls them unless the processor has it.
-#include "reading/kernels.h"
+#include "marking/kernels.h"
 
 #if defined(QUARNEL_X86_64)
 #include <immintrin.h>

@@ -1,13 +1,13 @@
 // The kernels of the byte marking, one for each instruction set, behind the interface of marks.h.
-#ifndef QUARNEL_READING_KERNELS_H
-#define QUARNEL_READING_KERNELS_H
+#ifndef QUARNEL_MARKING_KERNELS_H
+#define QUARNEL_MARKING_KERNELS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "base/port.h"
-#include "reading/marks.h"
+#include "marking/marks.h"
 
 namespace quarnel {
 
