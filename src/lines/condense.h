@@ -1,7 +1,7 @@
 // The condensed text: a transcript's logical lines without the file groups closed before its
 // first error line and without its box warnings.
-#ifndef QUARNEL_READING_CONDENSE_H
-#define QUARNEL_READING_CONDENSE_H
+#ifndef QUARNEL_LINES_CONDENSE_H
+#define QUARNEL_LINES_CONDENSE_H
 
 #include <cstddef>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Error lines: how the typesetter and its Lua interpreter start the message of an error.
-#ifndef QUARNEL_READING_ERROR_LINES_H
-#define QUARNEL_READING_ERROR_LINES_H
+#ifndef QUARNEL_LINES_ERROR_LINES_H
+#define QUARNEL_LINES_ERROR_LINES_H
 
 #include <cstddef>
 

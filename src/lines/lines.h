@@ -1,7 +1,7 @@
 // Logical lines: the transcript's lines as the typesetter meant them, with the pieces that it
 // broke at column 79, or LuaTeX at 80, rejoined.
-#ifndef QUARNEL_READING_LINES_H
-#define QUARNEL_READING_LINES_H
+#ifndef QUARNEL_LINES_LINES_H
+#define QUARNEL_LINES_LINES_H
 
 #include <cstddef>
 #include <cstdio>

@@ -9,7 +9,7 @@
 //             holds the input's first pair; for a log whose engine measures UTF-8 text,
 //             high_bits; block_zero from a zero-byte search
 //         --> the stops (stops.h): the lines that are not plain, from those bits
-//   block --> logical lines (lines.cpp), a batch of plain lines at a time where they allow,
+//   block --> logical lines (lines/lines.cpp), a batch of plain lines at a time where they allow,
 //             else one physical line at a time through get_line
 //
 // What holds between two blocks:

@@ -1,7 +1,7 @@
 // Byte marking: one bit for each byte of a block and each byte pattern that the reader looks for,
 // made with the widest vector instructions that the processor has.
-#ifndef QUARNEL_READING_MARKS_H
-#define QUARNEL_READING_MARKS_H
+#ifndef QUARNEL_MARKING_MARKS_H
+#define QUARNEL_MARKING_MARKS_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The wrap rules: how the engine that wrote a log breaks its long lines into pieces, told from
 // the log's first line.
-#ifndef QUARNEL_READING_WRAP_H
-#define QUARNEL_READING_WRAP_H
+#ifndef QUARNEL_MARKING_WRAP_H
+#define QUARNEL_MARKING_WRAP_H
 
 #include <cstddef>
 #include <cstdint>
