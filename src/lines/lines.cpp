@@ -23,7 +23,6 @@ static long line_ptr;
 static bool banner_pending;
 static wrap_span continued;
 
-
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void begin_input(bool text_bits) {
@@ -104,6 +103,8 @@ static bool next_starts_own_line(std::FILE* stream) {
 // logical line that begins with "(" is never continued, because the typesetter writes many file
 // groups on one line.
 static bool piece_goes_on(long pos, long len, std::FILE* stream) {
+    // A piece that a zero byte made empty, and that took the last piece's CR with it, ends the line.
+    if (len <= pos) return false;
     const auto n = static_cast<std::size_t>(len - pos);
     if (n - continued.least > continued.most - continued.least) return false;
     int next = -1;

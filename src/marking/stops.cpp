@@ -49,8 +49,8 @@ static void mark_starts(std::size_t chunks) {
 }
 
 // Sets the stop of the line block[start, end) when the rule may continue it, as a piece that
-// begins its logical line: when it is full, or when the byte after it, not read yet, may make it.
-static void mark_if_full(std::size_t len, std::size_t start, std::size_t end) {
+// begins its logical line, or when the byte after it, not read yet, may make the rule do so.
+static void mark_if_continued(std::size_t len, std::size_t start, std::size_t end) {
     const std::size_t n = end - start;
     const bool unread = end + 1 >= len;
     const int next = unread ? -1 : static_cast<unsigned char>(block[end + 1]);
@@ -63,7 +63,7 @@ static void mark_line_before(std::size_t len, std::size_t h) {
     if (!rule_looks_at_next_byte() || h < 2) return;
     const std::size_t before = h - 1;
     const std::size_t prior = last_bit(lf_bits, 0, before);
-    if (prior < before) mark_if_full(len, prior + 1, before);
+    if (prior < before) mark_if_continued(len, prior + 1, before);
 }
 
 // The rules that measure UTF-8 text measure a line without a byte from 0x80 up as bytes, and a
@@ -77,7 +77,7 @@ static void mark_measured_starts(std::size_t len) {
         if (before + 1 == h) mark_line_before(len, h);
         const std::size_t end = next_bit(lf_bits, h, len);
         if (end == len) break;
-        if (before < h) mark_if_full(len, before + 1, end);
+        if (before < h) mark_if_continued(len, before + 1, end);
         from = end + 1;
     }
 }
@@ -86,7 +86,7 @@ static void mark_measured_starts(std::size_t len) {
 static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     // Lines of ASCII text end a piece at 79 bytes, and at 80 in a LuaTeX log: the lengths are
     // constants of the loop.
-    constexpr std::size_t width = 79;
+    constexpr std::size_t width = wrap_width;
     if (ascii_piece_lengths().most == width + 1)
         mark_starts<width, width + 1>(chunks);
     else
@@ -96,7 +96,7 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     // The block's last line, whose next byte is not read yet, may go on before a character.
     if (len >= 2 && block[len - 1] == '\n') {
         const std::size_t before = last_bit(lf_bits, 0, len - 1);
-        if (before < len - 1) mark_if_full(len, before + 1, len - 1);
+        if (before < len - 1) mark_if_continued(len, before + 1, len - 1);
     }
 }
 

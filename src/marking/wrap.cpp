@@ -22,7 +22,7 @@ enum class engine { pdftex, luatex, xetex, eptex, euptex };
 
 static engine rule = engine::pdftex;
 
-static constexpr std::size_t width = 79;
+static constexpr std::size_t width = wrap_width;
 
 // The byte lengths of the pieces that each rule may continue.
 static wrap_span span_of(engine e) {
@@ -104,9 +104,9 @@ static void count_high_bytes(const char* s, std::size_t n, std::size_t* continua
     *lead = leads;
 }
 
-// Whether the piece s[0, n) is full by a rule that counts its characters or columns, next being
-// the byte after its line end, or -1; apart from the rules that count bytes, which the line
-// scanner asks about most.
+// Whether the piece s[0, n) is full by the rule of XeTeX, e-pTeX or e-upTeX, next being the byte
+// after its line end, or -1: kept apart from pdfTeX's and LuaTeX's, which the line scanner asks
+// about most.
 QUARNEL_NOINLINE static bool counted_piece_full(const char* s, std::size_t n, int next) {
     std::size_t cont = 0;
     std::size_t lead = 0;

@@ -8,6 +8,9 @@
 
 namespace quarnel {
 
+// The columns of a log's line, at which every rule breaks a line of ASCII text.
+constexpr std::size_t wrap_width = 79;
+
 // Takes the rule of the engine whose banner begins the first physical line s[0, n) of an input;
 // a log that names no engine with a rule of its own is read with the 79-byte rule.
 void choose_wrap_rule(const char* s, std::size_t n);

@@ -73,7 +73,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
             const unsigned want_found = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
             // The scalar kernel's row of the rare bytes holds the zero bytes, CRs and "!", and
             // nothing else; its row of high bytes, those from 0x80 up.
-            const std::uint64_t* unmarked = want_rows[quarnel::row_rare];
+            const std::uint64_t* rare = want_rows[quarnel::row_rare];
             const std::uint64_t* upper = want_rows[quarnel::row_high];
             bool any = false;
             bool high = false;
@@ -81,7 +81,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 const bool is = bytes[i] == '\0' || bytes[i] == '!' || bytes[i] == '\r';
                 any |= is;
                 high |= static_cast<unsigned char>(bytes[i]) >= 0x80;
-                ASSERT_EQ((unmarked[i / chunk_size] >> (i % chunk_size)) & 1, is ? 1U : 0U)
+                ASSERT_EQ((rare[i / chunk_size] >> (i % chunk_size)) & 1, is ? 1U : 0U)
                     << "set " << set << ", trial " << trial << ", byte " << i << " of value "
                     << static_cast<int>(static_cast<unsigned char>(bytes[i]));
                 if (has_high_row[set]) {

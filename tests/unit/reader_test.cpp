@@ -139,6 +139,12 @@ TEST(GetLine, LuaTeXPieces) {
          {lua.substr(0, 30), "./" + rep(78, 'd') + "/name.tex:2: Undefined control sequence."}},
         {"banner without a line end", "This is LuaTeX,", {"This is LuaTeX,"}},
         {"banner as a CR LF line", "This is LuaTeX,\r\n" + a80 + "\r\nrest\r\n", {"This is LuaTeX,", a80 + "rest"}},
+        // A CR that makes a piece full, and a zero byte that empties the next piece, under the
+        // rules whose spans have no end.
+        {"XeTeX: empty piece after a CR", "This is XeTeX,\n" + rep(78, 'a') + "\r\r\n" + std::string("\0x\n", 3) + "n\n",
+         {"This is XeTeX,", rep(78, 'a'), "n"}},
+        {"e-pTeX: empty piece after a CR", "This is e-pTeX,\n" + rep(78, 'a') + "\r\r" + std::string("\0\n\0x\n", 5),
+         {"This is e-pTeX,", rep(78, 'a')}},
     };
     for (const ReaderRow& row : rows) {
         EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
