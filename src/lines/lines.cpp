@@ -186,14 +186,16 @@ static bool block_error_line(std::size_t at, std::size_t lf) {
 // The batch's first line is looked at on its own, the rest found from the stop bits.
 bool pass_plain_batch(bool find_errors) {
     const std::size_t start = block_pos;
-    const std::size_t end = lines_end();
+    // The error lines that a line number ends are looked for only while errors are.
+    const block_stops stops = stops_of_block(find_errors);
+    const std::size_t end = stops.lines_end;
     if (start >= end) return false;
     std::size_t lf = next_bit(lf_bits, start, block_end);
     if (needs_get_line(start, lf)) return false;
     const bool first_is_error = find_errors && block_error_line(start, lf);
-    bit_walk stops = walk_bits(stop_bits(), lf + 1, end);
+    bit_walk walk = walk_bits(stops.bits, lf + 1, end);
     std::size_t at;
-    while ((at = next_set(stops)) < end) {
+    while ((at = next_set(walk)) < end) {
         lf = next_bit(lf_bits, at, block_end);
         if (needs_get_line(at, lf) || (find_errors && block_error_line(at, lf))) break;
     }

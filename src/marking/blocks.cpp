@@ -57,6 +57,8 @@ static bool pairs_seen;
 // bytes of a line that look_ahead was asked to show.
 static char held[look_ahead_room + 1];
 static std::size_t held_len;
+// Whether the held bytes hold some that look_ahead read into them, which no block has shown yet.
+static bool held_fresh;
 // Whether a read has met the end of the input, after which no read is tried again: one answer
 // holds for the reader and for look_ahead, whatever a terminal gives after its end of input.
 static bool at_end;
@@ -75,13 +77,14 @@ void begin_blocks(bool text_bits) {
     block_pos = block_end = block_zero = 0;
     block_rare = block_high = false;
     held_len = 0;
+    held_fresh = false;
     at_end = false;
     pairs_seen = false;
     text_bits_wanted = text_bits;
     high_bits_wanted = false;
     input_waits = -1;
     // The empty block has no stops, whatever the last input's had.
-    mark_stops(0, false);
+    block_marked();
 }
 
 int input_error() {
@@ -160,34 +163,45 @@ static std::size_t drop_raw_pair_crs(std::size_t n) {
     return drop_pair_crs(block, raw, chunks) - (chunks * chunk_size - n);
 }
 
-bool refill(std::FILE* stream) {
-    for (;;) {
+// Reads what the input gives into to[0, room), and returns the number of bytes: 0 at its end or
+// on an error, after which no read is tried again.
+static std::size_t read_input(std::FILE* stream, char* to, std::size_t room) {
+    if (at_end) return 0;
+    // What was written so far must not wait with the reader for a writer.
+    if (input_waits < 0) input_waits = may_wait(stream) ? 1 : 0;
+    if (input_waits != 0) flush_out();
+    const std::ptrdiff_t r = read_some(stream, to, room);
+    if (r < 0 && read_errno == 0) read_errno = errno != 0 ? errno : EIO;
+    if (r <= 0) {
+        at_end = true;
+        return 0;
+    }
+    return static_cast<std::size_t>(r);
+}
+
+// Makes the held bytes and, when read asks, what the next read gives the block, and marks it;
+// false at the end of the input.
+static bool fill(std::FILE* stream, bool read) {
+    for (;; read = true) {
         const std::size_t start = held_len;
         char* const into = pairs_seen ? raw : block;
         std::memcpy(into, held, held_len);
         held_len = 0;
-        std::size_t got = 0;
-        if (!at_end) {
-            // What was written so far must not wait with the reader for a writer.
-            if (input_waits < 0) input_waits = may_wait(stream) ? 1 : 0;
-            if (input_waits != 0) flush_out();
-            const std::ptrdiff_t r = read_some(stream, into + start, block_size - start);
-            if (r < 0 && read_errno == 0) read_errno = errno != 0 ? errno : EIO;
-            got = r > 0 ? static_cast<std::size_t>(r) : 0;
-        }
-        if (got == 0) at_end = true;
+        const std::size_t got = read ? read_input(stream, into + start, block_size - start) : 0;
+        const bool fresh = got != 0 || held_fresh;
+        held_fresh = false;
         std::size_t n = start + got;
         if (n == 0) return false;
         if (pairs_seen) n = drop_raw_pair_crs(n);
         bool rare = mark_block(n);
         // A rare byte may be the CR of the input's first pair.
-        if (got != 0 && rare && !pairs_seen && has_pair(n)) {
+        if (fresh && rare && !pairs_seen && has_pair(n)) {
             pairs_seen = true;
             std::memcpy(raw, block, n);
             n = drop_raw_pair_crs(n);
             rare = mark_block(n);
         }
-        if (got != 0 && rare && block[n - 1] == '\r') {
+        if (fresh && rare && block[n - 1] == '\r') {
             held[0] = '\r';
             held_len = 1;
             if (block_zero == n) block_zero = n - 1;
@@ -197,11 +211,13 @@ bool refill(std::FILE* stream) {
             block_pos = 0;
             block_end = n;
             block_rare = rare;
-            mark_stops(n, text_bits_wanted);
+            block_marked();
             return true;
         }
     }
 }
+
+bool refill(std::FILE* stream) { return fill(stream, true); }
 
 void mark_high_bytes(bool wanted) {
     high_bits_wanted = wanted;
@@ -209,7 +225,7 @@ void mark_high_bytes(bool wanted) {
     if (wanted && block_end > 0) {
         block_rare = mark_block(block_end);
         block_zero = block_rare ? next_zero(block_pos, block_end) : block_end;
-        mark_stops(block_end, text_bits_wanted);
+        block_marked();
     }
 }
 
@@ -221,6 +237,7 @@ void drain_input(std::FILE* stream) {
     }
     at_end = true;
     block_pos = block_end = 0;
+    block_marked();
 }
 
 void take(std::size_t to) {
@@ -230,7 +247,7 @@ void take(std::size_t to) {
 
 std::size_t look_ahead(std::FILE* stream, std::size_t n) {
     if (n > look_ahead_room) n = look_ahead_room;
-    for (;;) {
+    for (bool again = false;; again = true) {
         const std::size_t avail = block_end - block_pos;
         if (avail >= n || at_end || std::memchr(block + block_pos, '\n', avail) != nullptr) return avail;
         // The bytes go in front of a held CR, which comes after them in the input.
@@ -238,7 +255,20 @@ std::size_t look_ahead(std::FILE* stream, std::size_t n) {
         std::memcpy(held, block + block_pos, avail);
         held_len += avail;
         block_pos = block_end;
-        if (!refill(stream)) return 0;
+        if (!again) {
+            if (!fill(stream, true)) return 0;
+            continue;
+        }
+        // A read that gave too few bytes is followed by reads into held alone, until it shows the
+        // bytes asked for, so that short reads mark the block once, not once for each read.
+        for (bool lf = false; held_len < n && !lf;) {
+            const std::size_t got = read_input(stream, held + held_len, n - held_len);
+            if (got == 0) break;
+            lf = std::memchr(held + held_len, '\n', got) != nullptr;
+            held_len += got;
+            held_fresh = true;
+        }
+        if (!fill(stream, false)) return 0;
     }
 }
 

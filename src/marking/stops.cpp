@@ -13,10 +13,10 @@ namespace quarnel {
 
 static std::uint64_t stops[bit_chunks];
 static std::size_t end_of_lines;
+// Whether the block was marked since its stops were built.
+static bool stale = true;
 
-const std::uint64_t* stop_bits() { return stops; }
-
-std::size_t lines_end() { return end_of_lines; }
+void block_marked() { stale = true; }
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -147,7 +147,9 @@ static void mark_long_lines(std::size_t chunks) {
 // The line starts in chunk c: the bytes after its LFs, and its first byte when carry is 1.
 static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (lf_bits[c] << 1) | carry; }
 
-void mark_stops(std::size_t len, bool candidates) {
+// Builds the stops of block[0, len), each kind from its own rows; out of line, so that asking for
+// the stops once they are built costs a test.
+QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
     mark_piece_starts(len, chunks);
     // The two chunks after the block, which a look 128 bytes on reads.
@@ -172,6 +174,14 @@ void mark_stops(std::size_t len, bool candidates) {
         set_bit(stops, line_start(from, z));
         from = next_bit(lf_bits, z, len) + 1;
     }
+}
+
+block_stops stops_of_block(bool candidates) {
+    if (stale) {
+        mark_stops(block_end, candidates);
+        stale = false;
+    }
+    return {stops, end_of_lines};
 }
 
 }  // namespace quarnel

@@ -8,17 +8,23 @@
 
 namespace quarnel {
 
-// Marks the stops of block[0, len) from its rows of bits: the lines that begin with two blanks or
-// may be pieces that the wrap rule continues; the lines that may fill a logical line's room; the
-// lines that hold a zero byte or begin with "!"; and, with candidates, the lines that hold a digit,
-// a colon and a blank, as the line number of an error line ends.
-void mark_stops(std::size_t len, bool candidates);
+// Says that the block has been marked again, so that its stops are built anew when next asked for:
+// a block whose lines are read through look_ahead may be marked many times before they are.
+void block_marked();
 
-// One bit for each stop of the block; every other line start before lines_end begins a plain line.
-const std::uint64_t* stop_bits();
-
-// Just after the block's last LF, 0 when it has none: the lines before it end inside the block.
-std::size_t lines_end();
+// The stops of the block: the lines that begin with two blanks or may be pieces that the wrap rule
+// continues; the lines that may fill a logical line's room; the lines that hold a zero byte or
+// begin with "!"; and, with candidates, the lines that hold a digit, a colon and a blank, as the
+// line number of an error line ends. Built from the rows of bits on the first call after the block
+// was marked, with candidates as that call asks: a reader that looks for error lines never stops
+// looking for them within an input, and a new input's first block is marked anew.
+struct block_stops {
+    const std::uint64_t* bits;  // one bit for each stop
+    std::size_t lines_end;      // just after the block's last LF, 0 without one: the lines before it
+                                // end inside the block, and every line start there that is not a
+                                // stop begins a plain line
+};
+block_stops stops_of_block(bool candidates);
 
 }  // namespace quarnel
 
