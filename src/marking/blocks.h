@@ -13,8 +13,9 @@
 namespace quarnel {
 
 constexpr std::size_t block_size = 1 << 16;
-// Room past what a read fills: the bits of the last chunk and the look-ahead of the line scanner
-// read there.
+// Room past what a read fills: the marking reads the rest of the last chunk and the byte after
+// it, the line scanner's look-ahead reads there, and the copy that drops a CR LF log's CRs reads up
+// to 63 bytes past the last chunk and writes up to 64 past the bytes it keeps.
 constexpr std::size_t block_slack = 64;
 // The room of a logical line, with its terminator: the lines that may fill it are stops.
 constexpr std::size_t line_size = 10000;
@@ -48,7 +49,9 @@ extern std::uint64_t rare_bits[bit_chunks];
 // One bit for each byte from 0x80 up, where mark_high_bytes asks for them.
 extern std::uint64_t high_bits[bit_chunks];
 
-// Asks for high_bits from the block in hand on, for a log whose engine measures UTF-8 text.
+// Asks for high_bits from the block in hand on, for a log whose engine measures UTF-8 text. The
+// line reader asks once it has read the first line, which names the engine, and so before it
+// asks for the first block's stops (stops.h), which follow the engine's rule.
 void mark_high_bytes(bool wanted);
 
 // Whether high_bits are marked.

@@ -43,7 +43,7 @@ struct with_high {
 // one of them when it equals this table's entry at its low four bits. Every other entry
 // has low bits other than its own place's, so that no byte equals it: 0xff, and 0x00 at place 15.
 alignas(16) constexpr unsigned char rare_table[16] = {0x00, '!',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                          0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
+                                                      0xff, 0xff, 0xff, 0xff, 0xff, '\r', 0xff, 0x00};
 
 // The number of patterns of a set.
 template <typename Patterns>
