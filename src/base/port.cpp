@@ -65,6 +65,30 @@ bool cpu_has_avx2() {
 #endif
 }
 
+#if defined(_MSC_VER) && defined(__clang__) && defined(QUARNEL_X86_64)
+__attribute__((target("xsave")))
+#endif
+bool cpu_has_avx512() {
+#if !defined(QUARNEL_X86_64)
+    return false;
+#elif defined(_MSC_VER)
+    // The system must save the mask registers and all of the vector registers too.
+    int regs[4];
+    __cpuid(regs, 1);
+    const bool osxsave = (regs[2] & (1 << 27)) != 0;
+    if (!osxsave || (_xgetbv(0) & 0xe6) != 0xe6) return false;
+    const bool popcnt = (regs[2] & (1 << 23)) != 0;
+    __cpuidex(regs, 7, 0);
+    const bool f = (regs[1] & (1 << 16)) != 0;
+    const bool bw = (regs[1] & (1 << 30)) != 0;
+    const bool vbmi2 = (regs[2] & (1 << 6)) != 0;
+    return popcnt && f && bw && vbmi2;
+#else
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+           __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+#endif
+}
+
 // A WebAssembly build opens its inputs through its host, and words its errors as the native
 // program's system does (wasm/).
 #if !defined(__wasi__)

@@ -34,6 +34,14 @@
 #define QUARNEL_TARGET_AVX2
 #endif
 
+// Marks a function that may use the AVX-512 instructions on bytes (AVX512F, AVX512BW) and their
+// compression (AVX512_VBMI2), and POPCNT, and which only runs where cpu_has_avx512() says so.
+#if defined(QUARNEL_X86_64) && (defined(__GNUC__) || defined(__clang__))
+#define QUARNEL_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
+#else
+#define QUARNEL_TARGET_AVX512
+#endif
+
 // Asks that a small function be inlined into its caller, which is what lets a function without
 // a target take part in one that has it.
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -104,6 +112,9 @@ const char* find_bytes(const char* s, std::size_t n, const char* needle, std::si
 
 // Whether the processor and the system can run AVX2 instructions, and POPCNT.
 bool cpu_has_avx2();
+
+// Whether the processor and the system can run the AVX-512 instructions of QUARNEL_TARGET_AVX512.
+bool cpu_has_avx512();
 
 // Opens a file to be read as it is: on platforms whose text mode changes line ends or ends the
 // input at a control byte, the reader's own line-end handling is the one that runs.

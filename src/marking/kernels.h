@@ -102,9 +102,10 @@ struct kernel {
 // Plain C++, for any processor.
 extern const kernel scalar_kernel;
 #if defined(QUARNEL_X86_64)
-// SSE2, which every x86-64 processor has, and AVX2, which the processor may have.
+// SSE2, which every x86-64 processor has, and AVX2 and AVX-512, which the processor may have.
 extern const kernel sse2_kernel;
 extern const kernel avx2_kernel;
+extern const kernel avx512_kernel;
 #endif
 #if defined(QUARNEL_AARCH64)
 // NEON, which every 64-bit ARM processor has.
@@ -116,7 +117,7 @@ extern const kernel wasm_simd_kernel;
 #endif
 
 // The kernel that mark_chunks and drop_pair_crs use: the widest that the processor can run. A
-// build for testing can ask for the scalar kernel everywhere, or leave AVX2 out.
+// build for testing can ask for the scalar kernel everywhere, or leave AVX2 and AVX-512 out.
 const kernel& current_kernel();
 
 }  // namespace quarnel

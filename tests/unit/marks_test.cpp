@@ -19,6 +19,7 @@ static std::vector<const kernel*> kernels_here() {
 #if defined(QUARNEL_X86_64)
     ks.push_back(&quarnel::sse2_kernel);
     if (quarnel::cpu_has_avx2()) ks.push_back(&quarnel::avx2_kernel);
+    if (quarnel::cpu_has_avx512()) ks.push_back(&quarnel::avx512_kernel);
 #endif
 #if defined(QUARNEL_AARCH64)
     ks.push_back(&quarnel::neon_kernel);
@@ -133,7 +134,7 @@ TEST(MarkingKernels, TheWidestIsUsed) {
 #elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX2)
     EXPECT_EQ(used, "sse2");
 #elif defined(QUARNEL_X86_64)
-    EXPECT_EQ(used, quarnel::cpu_has_avx2() ? "avx2" : "sse2");
+    EXPECT_EQ(used, quarnel::cpu_has_avx512() ? "avx512" : quarnel::cpu_has_avx2() ? "avx2" : "sse2");
 #elif defined(QUARNEL_AARCH64)
     EXPECT_EQ(used, "neon");
 #elif defined(QUARNEL_WASM_SIMD)
