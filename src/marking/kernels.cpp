@@ -16,6 +16,8 @@ const kernel& current_kernel() {
         chosen = &scalar_kernel;
 #elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX2)
         chosen = &sse2_kernel;
+#elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX512)
+        chosen = cpu_has_avx2() ? &avx2_kernel : &sse2_kernel;
 #elif defined(QUARNEL_X86_64)
         chosen = cpu_has_avx512() ? &avx512_kernel : cpu_has_avx2() ? &avx2_kernel : &sse2_kernel;
 #elif defined(QUARNEL_AARCH64)

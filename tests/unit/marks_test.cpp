@@ -133,6 +133,8 @@ TEST(MarkingKernels, TheWidestIsUsed) {
     EXPECT_EQ(used, "scalar");
 #elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX2)
     EXPECT_EQ(used, "sse2");
+#elif defined(QUARNEL_X86_64) && defined(QUARNEL_NO_AVX512)
+    EXPECT_EQ(used, quarnel::cpu_has_avx2() ? "avx2" : "sse2");
 #elif defined(QUARNEL_X86_64)
     EXPECT_EQ(used, quarnel::cpu_has_avx512() ? "avx512" : quarnel::cpu_has_avx2() ? "avx2" : "sse2");
 #elif defined(QUARNEL_AARCH64)
