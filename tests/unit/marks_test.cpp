@@ -64,7 +64,11 @@ TEST(MarkingKernels, SameBitsAsScalar) {
             for (char& c : bytes)
                 if (static_cast<unsigned char>(c) >= 0x80) c = 'z';
         for (int set = 0; set < 4; ++set) {
-            std::vector<std::uint64_t> want(rows * max_chunks), got(rows * max_chunks);
+            // Rows that start as neither zero nor ones, so that a kernel must write every mask of
+            // its set's rows, zero ones too, and leave the other rows alone, as the block reader
+            // needs, whose rows keep the last block's masks.
+            constexpr std::uint64_t unwritten = 0xa5a5a5a55a5a5a5a;
+            std::vector<std::uint64_t> want(rows * max_chunks, unwritten), got(rows * max_chunks);
             std::uint64_t* want_rows[rows];
             std::uint64_t* got_rows[rows];
             for (std::size_t k = 0; k < rows; ++k) {
@@ -94,7 +98,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
             EXPECT_EQ((want_found & quarnel::marked_rare) != 0, any) << "set " << set << ", trial " << trial;
             EXPECT_EQ((want_found & quarnel::marked_high) != 0, high && has_high_row[set]) << "set " << set << ", trial " << trial;
             for (const kernel* k : ks) {
-                std::fill(got.begin(), got.end(), 0);
+                std::fill(got.begin(), got.end(), unwritten);
                 const unsigned got_found = k->mark[set](bytes.data(), chunks, got_rows);
                 EXPECT_EQ(got, want) << k->name << ", set " << set << ", trial " << trial;
                 EXPECT_EQ(got_found, want_found) << k->name << ", set " << set << ", trial " << trial;
