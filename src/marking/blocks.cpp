@@ -57,8 +57,6 @@ static bool pairs_seen;
 // bytes of a line that look_ahead was asked to show.
 static char held[look_ahead_room + 1];
 static std::size_t held_len;
-// Whether the held bytes hold some that look_ahead read into them, which no block has shown yet.
-static bool held_fresh;
 // Whether a read has met the end of the input, after which no read is tried again: one answer
 // holds for the reader and for look_ahead, whatever a terminal gives after its end of input.
 static bool at_end;
@@ -77,7 +75,6 @@ void begin_blocks(bool text_bits) {
     block_pos = block_end = block_zero = 0;
     block_rare = block_high = false;
     held_len = 0;
-    held_fresh = false;
     at_end = false;
     pairs_seen = false;
     text_bits_wanted = text_bits;
@@ -188,20 +185,19 @@ static bool fill(std::FILE* stream, bool read) {
         std::memcpy(into, held, held_len);
         held_len = 0;
         const std::size_t got = read ? read_input(stream, into + start, block_size - start) : 0;
-        const bool fresh = got != 0 || held_fresh;
-        held_fresh = false;
         std::size_t n = start + got;
         if (n == 0) return false;
         if (pairs_seen) n = drop_raw_pair_crs(n);
         bool rare = mark_block(n);
         // A rare byte may be the CR of the input's first pair.
-        if (fresh && rare && !pairs_seen && has_pair(n)) {
+        if (rare && !pairs_seen && has_pair(n)) {
             pairs_seen = true;
             std::memcpy(raw, block, n);
             n = drop_raw_pair_crs(n);
             rare = mark_block(n);
         }
-        if (fresh && rare && block[n - 1] == '\r') {
+        // A CR at the end may pair with the next byte, unless none comes.
+        if (!at_end && rare && block[n - 1] == '\r') {
             held[0] = '\r';
             held_len = 1;
             if (block_zero == n) block_zero = n - 1;
@@ -260,13 +256,14 @@ std::size_t look_ahead(std::FILE* stream, std::size_t n) {
             continue;
         }
         // A read that gave too few bytes is followed by reads into held alone, until it shows the
-        // bytes asked for, so that short reads mark the block once, not once for each read.
-        for (bool lf = false; held_len < n && !lf;) {
-            const std::size_t got = read_input(stream, held + held_len, n - held_len);
+        // bytes asked for, so that short reads mark the block once, not once for each read. A CR
+        // that would end them waits for the byte after it, which may make it a pair's: held has
+        // room for that byte.
+        for (bool lf = false; !lf && (held_len < n || (held_len == n && held[n - 1] == '\r'));) {
+            const std::size_t got = read_input(stream, held + held_len, n + 1 - held_len);
             if (got == 0) break;
             lf = std::memchr(held + held_len, '\n', got) != nullptr;
             held_len += got;
-            held_fresh = true;
         }
         if (!fill(stream, false)) return 0;
     }
