@@ -42,47 +42,44 @@ const char* find_bytes(const char* s, std::size_t n, const char* needle, std::si
     return nullptr;
 }
 
-// clang-cl compiles _xgetbv only where XSAVE may be used; it runs only once OSXSAVE says it can.
-#if defined(_MSC_VER) && defined(__clang__) && defined(QUARNEL_X86_64)
+#if defined(QUARNEL_X86_64) && defined(_MSC_VER)
+// Whether the processor has POPCNT, the features ecx1 of CPUID leaf 1 and ebx7 and ecx7 of leaf
+// 7, and the system saves the register state that xcr0 names. MSVC has no other way to ask, and
+// clang-cl's __builtin_cpu_supports needs a run-time library that it does not link. clang-cl
+// compiles _xgetbv only where XSAVE may be used; it runs only once OSXSAVE says it can.
+#if defined(__clang__)
 __attribute__((target("xsave")))
 #endif
+static bool cpu_has(int ecx1, unsigned long long xcr0, int ebx7, int ecx7) {
+    constexpr int popcnt = 1 << 23;
+    constexpr int osxsave = 1 << 27;
+    const int leaf1 = ecx1 | popcnt | osxsave;
+    int regs[4];
+    __cpuid(regs, 1);
+    if ((regs[2] & leaf1) != leaf1 || (_xgetbv(0) & xcr0) != xcr0) return false;
+    __cpuidex(regs, 7, 0);
+    return (regs[1] & ebx7) == ebx7 && (regs[2] & ecx7) == ecx7;
+}
+#endif
+
 bool cpu_has_avx2() {
 #if !defined(QUARNEL_X86_64)
     return false;
 #elif defined(_MSC_VER)
-    // AVX2 needs the processor's AVX and AVX2 and a system that saves the vector registers. With
-    // clang-cl too, whose __builtin_cpu_supports needs a run-time library that it does not link.
-    int regs[4];
-    __cpuid(regs, 1);
-    const bool osxsave = (regs[2] & (1 << 27)) != 0;
-    const bool avx = (regs[2] & (1 << 28)) != 0;
-    if (!osxsave || !avx || (_xgetbv(0) & 6) != 6) return false;
-    const bool popcnt = (regs[2] & (1 << 23)) != 0;
-    __cpuidex(regs, 7, 0);
-    return popcnt && (regs[1] & (1 << 5)) != 0;
+    // AVX and AVX2, and the system's saving of the vector registers.
+    return cpu_has(1 << 28, 0x6, 1 << 5, 0);
 #else
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 #endif
 }
 
-#if defined(_MSC_VER) && defined(__clang__) && defined(QUARNEL_X86_64)
-__attribute__((target("xsave")))
-#endif
 bool cpu_has_avx512() {
 #if !defined(QUARNEL_X86_64)
     return false;
 #elif defined(_MSC_VER)
-    // The system must save the mask registers and all of the vector registers too.
-    int regs[4];
-    __cpuid(regs, 1);
-    const bool osxsave = (regs[2] & (1 << 27)) != 0;
-    if (!osxsave || (_xgetbv(0) & 0xe6) != 0xe6) return false;
-    const bool popcnt = (regs[2] & (1 << 23)) != 0;
-    __cpuidex(regs, 7, 0);
-    const bool f = (regs[1] & (1 << 16)) != 0;
-    const bool bw = (regs[1] & (1 << 30)) != 0;
-    const bool vbmi2 = (regs[2] & (1 << 6)) != 0;
-    return popcnt && f && bw && vbmi2;
+    // AVX512F, AVX512BW and AVX512_VBMI2, and the saving of the mask registers and all of the
+    // vector registers too.
+    return cpu_has(0, 0xe6, (1 << 16) | (1 << 30), 1 << 6);
 #else
     return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
            __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;

@@ -58,8 +58,10 @@ QUARNEL_TARGET_AVX2 static unsigned mark_avx2(const char* bytes, std::size_t chu
 // The pair search and the move of drop_pair_crs_with, with AVX2: each stretch between dropped CRs
 // goes as two 32-byte moves, which cost fewer instructions than taking the CRs out of the
 // registers that hold the chunk.
+// They are inline but not always inline: the compilers take them in once drop_pair_crs_with is
+// inlined into a function compiled for AVX2, where GCC refuses to force them into the template.
 struct avx2_pair_ops {
-    QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE std::uint64_t pair_crs(const char* p) {
+    QUARNEL_TARGET_AVX2 static inline std::uint64_t pair_crs(const char* p) {
         const __m256i cr = _mm256_set1_epi8('\r');
         const __m256i lf = _mm256_set1_epi8('\n');
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -72,29 +74,14 @@ struct avx2_pair_ops {
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(hi, cr), _mm256_cmpeq_epi8(hi_next, lf))));
         return lo_crs | (static_cast<std::uint64_t>(hi_crs) << 32);
     }
-    QUARNEL_TARGET_AVX2 static QUARNEL_ALWAYS_INLINE void move(char* to, const char* from) {
+    QUARNEL_TARGET_AVX2 static inline void move(char* to, const char* from) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
     }
 };
 
-// The loop of drop_pair_crs_with, written out, since only a function compiled for AVX2 may take
-// in the moves.
 QUARNEL_TARGET_AVX2 static std::size_t drop_pair_crs_avx2(char* to, const char* from, std::size_t chunks) {
-    std::size_t out = 0;
-    for (std::size_t c = 0; c < chunks; ++c) {
-        const char* chunk = from + c * chunk_size;
-        std::size_t start = 0;
-        for (std::uint64_t crs = avx2_pair_ops::pair_crs(chunk); crs != 0; crs &= crs - 1) {
-            const std::size_t at = trailing_zeros(crs);
-            avx2_pair_ops::move(to + out, chunk + start);
-            out += at - start;
-            start = at + 1;
-        }
-        avx2_pair_ops::move(to + out, chunk + start);
-        out += chunk_size - start;
-    }
-    return out;
+    return drop_pair_crs_with<avx2_pair_ops>(to, from, chunks);
 }
 
 const kernel avx2_kernel = {
