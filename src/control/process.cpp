@@ -5,9 +5,9 @@
 
 #include "base/output.h"
 #include "control/options.h"
-#include "marking/blocks.h"
 #include "lines/condense.h"
 #include "lines/lines.h"
+#include "marking/blocks.h"
 #include "report/report.h"
 
 namespace quarnel {

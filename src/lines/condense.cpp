@@ -7,10 +7,10 @@
 
 #include "base/output.h"
 #include "base/port.h"
-#include "marking/blocks.h"
 #include "lines/error_lines.h"
 #include "lines/keep.h"
 #include "lines/lines.h"
+#include "marking/blocks.h"
 
 namespace quarnel {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "marking/blocks.h"
 #include "lines/error_lines.h"
+#include "marking/blocks.h"
 #include "marking/stops.h"
 #include "marking/wrap.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "mem_stream.h"
-#include "marking/blocks.h"
 #include "lines/condense.h"
 #include "lines/error_lines.h"
 #include "lines/lines.h"
+#include "marking/blocks.h"
+#include "mem_stream.h"
 #include "reference.h"
 
 using quarnel::condense_log;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mem_stream.h"
-#include "marking/blocks.h"
 #include "lines/lines.h"
+#include "marking/blocks.h"
+#include "mem_stream.h"
 #include "reference.h"
 
 using quarnel::get_line;
