@@ -165,21 +165,33 @@ static void count_opens(std::size_t depth) {
     for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(opens[i]);
 }
 
-// Appends block[from, to), closing a group at each ")" unless an error line has been seen. Most
-// groups close in the stretch they open in, so their bytes are never copied: the text is kept as
-// if block[from, p) had been appended, with the bytes from out on still in the block, and each
+// The start of the line in block[from, to) whose "(" at p begins "(driver return code)" when the
+// line is a driver's failure, an error line that no stop shows; else to.
+static std::size_t driver_line_at(std::size_t from, std::size_t p, std::size_t to) {
+    const std::size_t lf = last_bit(lf_bits, from, p);
+    const std::size_t start = lf < p ? lf + 1 : from;
+    const std::size_t end = next_bit(lf_bits, p, block_end);
+    return error_line_form(block + start, end - start) == error_form::driver ? start : to;
+}
+
+// Appends block[from, to), closing a group at each ")" unless an error line has been seen, up to
+// the first error line that only its groups show, a driver's failure; returns where it stopped.
+// Most groups close in the stretch they open in, so their bytes are never copied: the text is kept
+// as if block[from, p) had been appended, with the bytes from out on still in the block, and each
 // "(" of the stretch still open is kept as the offset it would have in the text.
-static void block_add_chars(std::size_t from, std::size_t to) {
+static std::size_t block_add_chars(std::size_t from, std::size_t to) {
     make_room(to - from);
     if (error_seen != 0) {
         append_bytes(block + from, to - from);
-        return;
+        return to;
     }
     std::size_t out = from;
     std::size_t depth = 0;
     bit_walk parens = walk_bits(paren_bits, from, to);
     for (std::size_t p; (p = next_set(parens)) < to;) {
         if (block[p] == '(') {
+            // The line's first "(", all before it taken: the text goes up to the line alone.
+            if (block[p + 1] == 'd' && (to = driver_line_at(from, p, to)) < p) break;
             if (depth == open_room) {
                 append_bytes(block + out, p - out);
                 count_opens(depth);
@@ -204,23 +216,27 @@ static void block_add_chars(std::size_t from, std::size_t to) {
     }
     append_bytes(block + out, to - out);
     count_opens(depth);
+    return to;
 }
 
 // Condenses the batch of plain lines block[from, to), none of them an error line but perhaps the
-// first. Each box warning's line and the lines it drops go one by one; the batch goes on after
+// first, or a driver's failure, after which the batch goes on as the text after the first error
+// line. Each box warning's line and the lines it drops go one by one; the batch goes on after
 // them rather than being marked and searched again, so that no byte is searched for a warning
 // more than twice. When the dropping runs past the batch, block_pos is left at the batch's end
 // with skip set.
 static void condense_batch(std::size_t from, std::size_t to) {
     while (from < to) {
         const std::size_t at = block_box_warning(from, to);
-        if (at == to) {
-            block_add_chars(from, to);
-            break;
+        const std::size_t lf = at < to ? last_bit(lf_bits, from, at) : to;
+        const std::size_t box_line = at == to ? to : lf < at ? lf + 1 : from;
+        const std::size_t stop = block_add_chars(from, box_line);
+        if (stop < box_line) {
+            error_seen = 1;
+            from = stop;
+            continue;
         }
-        const std::size_t lf = last_bit(lf_bits, from, at);
-        const std::size_t box_line = lf < at ? lf + 1 : from;
-        block_add_chars(from, box_line);
+        if (at == to) break;
         take(box_line);
         do {
             const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;

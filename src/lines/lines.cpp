@@ -114,23 +114,27 @@ static bool is_extension_char(char c) { return (c >= 'a' && c <= 'z') || is_digi
 // at the break is followed by, makes no such name ("File: ...", "Package: ...", "\c@x=\count266",
 // "[1", "<./fig.png>").
 static bool name_goes_on(const char* s, std::size_t n, const char* t, std::size_t m) {
-    const char* open = find_last(s, '(', n);
-    if (open == nullptr) return false;
-    bool path = false;
-    for (const char* p = open + 1; p < s + n; ++p) {
-        if (is_space(*p) || *p == ')' || *p == '"') return false;
-        path |= is_path_separator(*p);
-    }
-    if (!path || m == 0 || ends_word(t[0])) return false;
+    if (m == 0 || ends_word(t[0])) return false;
     std::size_t k = 0;
     while (k < m && !ends_word(t[k])) ++k;
     // The name's end is t[0, k) after the tail of s: its extension, found from the end, may begin
-    // in either.
-    std::size_t ext = 0;
+    // in either. It is looked for first, since the lines that follow a name that ended at the
+    // break seldom end in one.
     const auto at = [&](std::size_t back) { return back < k ? t[k - 1 - back] : s[n - 1 - (back - k)]; };
-    const std::size_t joined = (s + n - (open + 1)) + k;
+    const std::size_t joined = n + k;
+    std::size_t ext = 0;
     while (ext < joined && ext <= extension_room && is_extension_char(at(ext))) ++ext;
-    return ext >= 1 && ext <= extension_room && ext < joined && at(ext) == '.';
+    if (ext == 0 || ext > extension_room || ext == joined || at(ext) != '.') return false;
+    // The tail after the last "(", read from its end.
+    std::size_t open = n;
+    bool path = false;
+    while (open > 0 && s[open - 1] != '(') {
+        const char c = s[--open];
+        if (is_space(c) || c == ')' || c == '"') return false;
+        path |= is_path_separator(c);
+    }
+    // The extension's dot lies in the tail, which holds no "(".
+    return open > 0 && path;
 }
 
 // Whether the piece line[pos, len) goes on on the next physical line: the wrap rule, which may

@@ -100,11 +100,11 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     }
 }
 
-// Adds the starts of the lines that may be error lines that their start alone does not tell,
-// which the condenser must look at one by one before the first error line: only a digit, a colon
-// and a blank can end the line number of a file:line line or a Lua error, and a driver's failure
-// ("Error 256 (driver return code) ...") has a digit and a blank before its "(". Each line is
-// looked at once for each, whatever number of them it holds.
+// Adds the starts of the lines that may be error lines that only a line number tells, which the
+// condenser must look at one by one before the first error line: only a digit, a colon and a blank
+// can end such a line's number. Each line is looked at once, whatever number of them it holds. A
+// driver's failure, "Error 256 (driver return code) ...", is found by the condenser among the
+// groups that it closes.
 static void mark_candidates(std::size_t len, std::size_t chunks) {
     std::size_t done = 0;  // the lines before it have been looked at
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -112,16 +112,6 @@ static void mark_candidates(std::size_t len, std::size_t chunks) {
             const std::size_t p = c * chunk_size + trailing_zeros(marks);
             if (p < done || !is_digit(block[p]) || block[p + 2] != ' ') continue;
             set_bit(stops, line_start(done, p));
-            done = next_bit(lf_bits, p, len) + 1;
-        }
-    }
-    done = 0;
-    for (std::size_t c = 0; c < chunks; ++c) {
-        for (std::uint64_t marks = paren_bits[c]; marks != 0; marks &= marks - 1) {
-            const std::size_t p = c * chunk_size + trailing_zeros(marks);
-            if (p < done + 2 || block[p] != '(' || block[p - 1] != ' ' || !is_digit(block[p - 2])) continue;
-            const std::size_t start = line_start(done, p);
-            if (block[start] == 'E') set_bit(stops, start);
             done = next_bit(lf_bits, p, len) + 1;
         }
     }
