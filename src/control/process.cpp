@@ -5,10 +5,10 @@
 
 #include "base/output.h"
 #include "control/options.h"
+#include "control/report_mode.h"
 #include "lines/condense.h"
 #include "lines/lines.h"
 #include "marking/blocks.h"
-#include "report/report.h"
 
 namespace quarnel {
 
@@ -52,21 +52,12 @@ input_outcome process_input(std::FILE* stream, input_mode mode) {
     input_outcome outcome{false, 0};
     if (mode == input_mode::unwrap) {
         unwrap_log(stream);
+    } else if (mode == input_mode::condensed) {
+        condense_log(stream);
+        write_out(text, std::strlen(text));
+        write_out("\n", 1);
     } else {
-        const bool complete = condense_log(stream, mode == input_mode::report);
-        if (mode == input_mode::condensed) {
-            write_out(text, std::strlen(text));
-            write_out("\n", 1);
-        } else {
-            const int before = err_cnt;
-            analyse_log();
-            if (err_cnt > before) {
-                // The reader has the report while the writer of a pipe still writes.
-                flush_out();
-                if (complete) drain_input(stream);
-                outcome.reported = true;
-            }
-        }
+        outcome.reported = report_input(stream);
     }
     outcome.read_error = input_error();
     return outcome;

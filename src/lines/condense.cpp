@@ -7,11 +7,11 @@
 
 #include "base/output.h"
 #include "base/port.h"
-#include "lines/error_lines.h"
 #include "lines/keep.h"
 #include "lines/lines.h"
 #include "marking/bits.h"
 #include "marking/blocks.h"
+#include "rules/error_forms.h"
 
 namespace quarnel {
 
@@ -34,12 +34,14 @@ static constexpr char overflow_message[] = "Error: text buffer overflow\n";
 
 // The input being condensed, which an overflow reads on to its end when it is a pipe, so that its
 // writer is not cut off.
-static std::FILE* input;
+static std::FILE* condensed_stream;
+// How often the text has been made to keep only what a report can use.
+static unsigned kept;
 
 [[noreturn]] static void overflow() {
     flush_out();
     std::fputs(overflow_message, stderr);
-    drain_input(input);
+    drain_input(condensed_stream);
     end_run(1);
 }
 
@@ -59,7 +61,7 @@ static void make_room(std::size_t n) {
     if (!for_report_text || n <= text_limit - text_ptr) return;
     text_ptr = keep_for_report(text, text_ptr, group_starts, groups, error_seen != 0);
     if (error_seen != 0) groups = 0;
-    begin_watch();
+    ++kept;
     if (text_ptr > text_size) overflow();
 }
 
@@ -169,17 +171,19 @@ static void count_opens(std::size_t depth) {
     for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(opens[i]);
 }
 
-// The start of the line in bytes[from, to) whose "(" at p begins "(driver return code)" when the
-// line is a driver's failure, an error line that no stop shows; else to.
-static std::size_t driver_line_at(std::size_t from, std::size_t p, std::size_t to) {
+// The start of the line in bytes[from, to) whose first "(", at p, may open the message of an error
+// line that the group forms find (a driver's failure, "Error 256 (driver return code) ..."), when
+// the line is one; else to. No stop shows such a line.
+static std::size_t group_form_line_at(std::size_t from, std::size_t p, std::size_t to) {
     const std::size_t lf = last_bit(blk.rows[row_lf], from, p);
     const std::size_t start = lf < p ? lf + 1 : from;
     const std::size_t end = next_bit(blk.rows[row_lf], p, blk.end);
-    return error_line_form(blk.bytes + start, end - start) == error_form::driver ? start : to;
+    const error_form form = error_line_form(blk.bytes + start, end - start);
+    return form != error_form::none && rule_of(form).found == found_by::group ? start : to;
 }
 
 // Appends bytes[from, to), closing a group at each ")" unless an error line has been seen, up to
-// the first error line that only its groups show, a driver's failure; returns where it stopped.
+// the first error line that a group form finds; returns where it stopped.
 // Most groups close in the stretch they open in, so their bytes are never copied: the text is kept
 // as if bytes[from, p) had been appended, with the bytes from out on still in the block, and each
 // "(" of the stretch still open is kept as the offset it would have in the text.
@@ -195,7 +199,7 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
     for (std::size_t p; (p = next_set(parens)) < to;) {
         if (blk.bytes[p] == '(') {
             // The line's first "(", all before it taken: the text goes up to the line alone.
-            if (blk.bytes[p + 1] == 'd' && (to = driver_line_at(from, p, to)) < p) break;
+            if (found_so<found_by::group>(blk.bytes[p + 1]) && (to = group_form_line_at(from, p, to)) < p) break;
             if (depth == open_room) {
                 append_bytes(blk.bytes + out, p - out);
                 count_opens(depth);
@@ -224,8 +228,8 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
 }
 
 // Condenses the batch of plain lines bytes[from, to), none of them an error line but perhaps the
-// first, or a driver's failure, after which the batch goes on as the text after the first error
-// line. Each box warning's line and the lines it drops go one by one; the batch goes on after
+// first, or one that a group form finds, after which the batch goes on as the text after the first
+// error line. Each box warning's line and the lines it drops go one by one; the batch goes on after
 // them rather than being marked and searched again, so that no byte is searched for a warning
 // more than twice. When the dropping runs past the batch, pos is left at the batch's end
 // with skip set.
@@ -252,49 +256,61 @@ static void condense_batch(std::size_t from, std::size_t to) {
     take(to);
 }
 
-bool condense_log(std::FILE* stream, bool for_report) {
+void begin_condensing(std::FILE* stream, bool for_report) {
     text_ptr = 0;
     groups = 0;
     error_seen = 0;
     skip = 0;
+    kept = 0;
     for_report_text = for_report;
-    input = stream;
+    condensed_stream = stream;
     text_limit = for_report ? report_room : text_size;
-    begin_watch();
-    bool complete = false;
-    for (;;) {
-        // Once an error line is in, the text only grows, and the report is complete as soon as
-        // its context is.
-        if (for_report && error_seen != 0 && report_complete(text, text_ptr)) {
-            complete = true;
-            break;
+}
+
+condensed_text condensed() { return {text, text_ptr, error_seen != 0, kept}; }
+
+// Condenses the next batch or line; false at the end of the input.
+static bool condense_step() {
+    const std::size_t from = blk.pos;
+    if (skip == 0) {
+        if (pass_plain_batch(error_seen == 0)) error_seen = 1;
+        if (blk.pos > from) {
+            condense_batch(from, blk.pos);
+            return true;
         }
-        const std::size_t from = blk.pos;
-        if (skip == 0) {
-            if (pass_plain_batch(error_seen == 0)) error_seen = 1;
-            if (blk.pos > from) {
-                condense_batch(from, blk.pos);
-                continue;
-            }
-            if (const long len = blank_line(error_seen == 0); len >= 0) {
-                take(from + 1);
-                condense_batch(from + 1, from + 1 + static_cast<std::size_t>(len) + 1);
-                continue;
-            }
-        } else {
-            // Lines dropped after a box warning go one at a time.
-            const long len = plain_line();
-            if (len >= 0) {
-                condense_line(blk.bytes + from, static_cast<std::size_t>(len));
-                take(from + static_cast<std::size_t>(len) + 1);
-                continue;
-            }
+        if (const long len = blank_line(error_seen == 0); len >= 0) {
+            take(from + 1);
+            condense_batch(from + 1, from + 1 + static_cast<std::size_t>(len) + 1);
+            return true;
         }
-        if (get_line(stream) == 0) break;
-        condense_line(line, line_length());
+    } else {
+        // Lines dropped after a box warning go one at a time.
+        const long len = plain_line();
+        if (len >= 0) {
+            condense_line(blk.bytes + from, static_cast<std::size_t>(len));
+            take(from + static_cast<std::size_t>(len) + 1);
+            return true;
+        }
     }
-    text[text_ptr] = '\0';
-    return complete;
+    if (get_line(condensed_stream) == 0) return false;
+    condense_line(line, line_length());
+    return true;
+}
+
+bool condense_more() {
+    if (error_seen != 0) return condense_step();
+    while (error_seen == 0)
+        if (!condense_step()) return false;
+    return true;
+}
+
+void end_condensing() { text[text_ptr] = '\0'; }
+
+void condense_log(std::FILE* stream) {
+    begin_condensing(stream, false);
+    while (condense_step()) {
+    }
+    end_condensing();
 }
 
 }  // namespace quarnel

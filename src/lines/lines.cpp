@@ -6,11 +6,11 @@
 
 #include "base/chars.h"
 #include "base/port.h"
-#include "lines/error_lines.h"
+#include "rules/error_forms.h"
 #include "marking/bits.h"
 #include "marking/blocks.h"
 #include "marking/stops.h"
-#include "marking/wrap.h"
+#include "rules/wrap.h"
 
 namespace quarnel {
 
@@ -244,14 +244,14 @@ long blank_line(bool find_errors) {
 // and so takes through get_line.
 enum class line_kind { plain, error, split };
 
-// The kind of the plain line bytes[at, lf). Its first byte tells the "!" and driver lines, and the
-// digit-colon bits spare the lines without a digit before a colon the search for the forms that a
-// line number ends.
+// The kind of the plain line bytes[at, lf), as the forms found by a line's first byte or by its line
+// number tell it (rules/error_forms.h): the digit-colon row spares the lines without a digit before
+// a colon the search for the forms that a line number ends. The forms found by a group the
+// condenser finds itself.
 static line_kind block_line_kind(std::size_t at, std::size_t lf) {
     const char first = blk.bytes[at];
-    if (first == '!') return line_kind::error;
     const bool numbered = next_bit(blk.rows[row_digit_colon], at, lf) < lf;
-    if (!numbered && first != 'E') return line_kind::plain;
+    if (!numbered && !found_so<found_by::first_byte>(first)) return line_kind::plain;
     // The split goes first: a Lua error after a ")" may make the line look like a file:line line.
     if (numbered && lua_error_after_close(blk.bytes + at, lf - at) != 0) return line_kind::split;
     return error_line_form(blk.bytes + at, lf - at) != error_form::none ? line_kind::error : line_kind::plain;

@@ -9,7 +9,8 @@
 #include "base/port.h"
 #include "marking/bits.h"
 #include "marking/blocks.h"
-#include "marking/wrap.h"
+#include "rules/error_forms.h"
+#include "rules/wrap.h"
 
 namespace quarnel {
 
@@ -106,11 +107,10 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     }
 }
 
-// Adds the starts of the lines that may be error lines that only a line number tells, which the
-// condenser must look at one by one before the first error line: only a digit, a colon and a blank
-// can end such a line's number. Each line is looked at once, whatever number of them it holds. A
-// driver's failure, "Error 256 (driver return code) ...", is found by the condenser among the
-// groups that it closes.
+// Adds the starts of the lines that may be in an error form found by its line number
+// (rules/error_forms.h), which the condenser must look at one by one before the first error line:
+// only a digit, a colon and a blank can end such a line's number. Each line is looked at once,
+// whatever number of them it holds.
 static void mark_candidates(std::size_t len, std::size_t chunks) {
     std::size_t done = 0;  // the lines before it have been looked at
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -168,13 +168,13 @@ QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
     while (last > 0 && blk.rows[row_lf][last - 1] == 0) --last;
     end_of_lines = last == 0 ? 0 : after_last_lf(last - 1, blk.rows[row_lf][last - 1]);
     if (!blk.has_rare) return;
-    // A "!" that begins a line is one of the rare bytes at the line starts, where the block's
-    // start is one.
+    // The byte that begins the lines of a form found by its first byte, "!", is one of the rare
+    // bytes at the line starts, where the block's start is one.
     for (std::size_t c = 0; c < chunks; ++c) {
         const std::uint64_t starts = line_starts(c, c > 0 ? blk.rows[row_lf][c - 1] >> (chunk_size - 1) : 1);
         for (std::uint64_t m = blk.rows[row_rare][c] & starts; m != 0; m &= m - 1) {
             const std::size_t at = c * chunk_size + trailing_zeros(m);
-            if (blk.bytes[at] == '!') set_bit(stops, at);
+            if (found_so<found_by::first_byte>(blk.bytes[at])) set_bit(stops, at);
         }
     }
     // Every zero byte of a line gives the same start: the search goes on after the line's end.

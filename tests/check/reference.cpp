@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "rules/wrap.h"
+
 namespace {
 
 constexpr std::size_t line_room = 10000;  // the line buffer, terminator included
@@ -68,21 +70,26 @@ bool driver_form(const std::string& l) {
     return i > 6 && l.compare(i, 40, " (driver return code) generating output;") == 0;
 }
 
-enum class Engine { pdftex, luatex, xetex, eptex, euptex };
+// The engine's measure, read off the row whose banner the first line of an input begins with: a
+// "*" in a banner stands for ASCII letters that end with the letters after it.
+bool begins_with(const std::string& s, const std::string& banner) {
+    const std::size_t star = banner.find('*');
+    if (star == std::string::npos) return s.compare(0, banner.size(), banner) == 0;
+    if (s.compare(0, star, banner, 0, star) != 0) return false;
+    const std::string after = banner.substr(star + 1);
+    std::size_t letters = 0;
+    while (letters < after.size() && letter(after[letters])) ++letters;
+    std::size_t i = star;
+    while (i < s.size() && letter(s[i])) ++i;
+    return i - star >= letters && s.compare(i - letters, letters, after, 0, letters) == 0 &&
+           s.compare(i, after.size() - letters, after, letters, std::string::npos) == 0;
+}
 
-// The engine that the first line of an input names.
-Engine engine_of(const char* l) {
-    const std::string s = l;
-    const auto begins = [&s](const char* lead) { return s.compare(0, std::strlen(lead), lead) == 0; };
-    if (begins("This is Lua")) {
-        std::size_t i = 11;
-        while (i < s.size() && letter(s[i])) ++i;
-        if (i < s.size() && s[i] == ',' && i >= 14 && s.compare(i - 3, 3, "TeX") == 0) return Engine::luatex;
-    }
-    if (begins("This is XeTeX,")) return Engine::xetex;
-    if (begins("This is e-pTeX,") || begins("This is pTeX,")) return Engine::eptex;
-    if (begins("This is e-upTeX,") || begins("This is upTeX,")) return Engine::euptex;
-    return Engine::pdftex;
+quarnel::measure engine_of(const char* l) {
+    for (const quarnel::engine_rule& r : quarnel::engine_rules)
+        for (const char* banner : r.banners)
+            if (banner != nullptr && begins_with(l, banner)) return r.how;
+    return quarnel::measure::bytes;
 }
 
 // The bytes of the UTF-8 character that begins with b, 0 for a byte that begins none or for no
@@ -94,7 +101,7 @@ std::size_t char_bytes(int b) {
 
 // Whether the engine continues the piece on the next physical line, whose first byte is next
 // (-1 when there is none), in a logical line that begins with first.
-bool full_piece(Engine e, const std::string& piece, char first, int next) {
+bool full_piece(quarnel::measure e, const std::string& piece, char first, int next) {
     const std::size_t n = piece.size();
     const std::size_t k = char_bytes(next);
     std::size_t chars = 0;
@@ -105,11 +112,11 @@ bool full_piece(Engine e, const std::string& piece, char first, int next) {
         columns += b < 0x80 ? 1 : b >= 0xc0 ? 2 : 0;
     }
     switch (e) {
-    case Engine::pdftex: return n == wrap;
-    case Engine::luatex: return n == wrap || (n == wrap + 1 && first != ' ') || (n < wrap && k > 0 && n + k >= wrap);
-    case Engine::xetex: return chars == wrap;
-    case Engine::eptex: return columns == wrap || (columns == wrap - 1 && k > 0);
-    case Engine::euptex: return n == wrap || (n < wrap && k > 0 && n + k > wrap);
+    case quarnel::measure::bytes: return n == wrap;
+    case quarnel::measure::lua_bytes: return n == wrap || (n == wrap + 1 && first != ' ') || (n < wrap && k > 0 && n + k >= wrap);
+    case quarnel::measure::characters: return chars == wrap;
+    case quarnel::measure::columns: return columns == wrap || (columns == wrap - 1 && k > 0);
+    case quarnel::measure::up_bytes: return n == wrap || (n < wrap && k > 0 && n + k > wrap);
     }
     return false;
 }
@@ -208,7 +215,7 @@ bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& e
     std::size_t at = 0;
     for (;;) {
         const std::string piece = &buf[at];
-        if (!full_piece(static_cast<Engine>(engine), piece, buf[0], in.next_byte())) break;
+        if (!full_piece(static_cast<quarnel::measure>(engine), piece, buf[0], in.next_byte())) break;
         // A line that begins with "(" goes on after its first piece only inside a broken name.
         const std::size_t room = line_room - 1 - (at + piece.size());
         if (buf[0] == '(' && at == 0 && !broken_name(piece, in.next_text(room), !in.at_end())) break;
