@@ -36,7 +36,7 @@ static constexpr char overflow_message[] = "Error: text buffer overflow\n";
 // writer is not cut off.
 static std::FILE* condensed_stream;
 // How often the text has been made to keep only what a report can use.
-static unsigned kept;
+static unsigned times_kept;
 
 [[noreturn]] static void overflow() {
     flush_out();
@@ -53,7 +53,7 @@ static std::size_t groups;
 
 // The condenser's state for the input being read.
 static int error_seen;
-static int skip;
+static int skip_count;
 
 // Makes room for n more characters before a report's text is appended to: when they would not fit,
 // the text keeps only what a report can use, and overflows when that passes text_size.
@@ -61,7 +61,7 @@ static void make_room(std::size_t n) {
     if (!for_report_text || n <= text_limit - text_ptr) return;
     text_ptr = keep_for_report(text, text_ptr, group_starts, groups, error_seen != 0);
     if (error_seen != 0) groups = 0;
-    ++kept;
+    ++times_kept;
     if (text_ptr > text_size) overflow();
 }
 
@@ -128,11 +128,11 @@ static bool has_box_warning(const char* s, std::size_t n) {
 // text before it is condensed as any line's.
 static void condense_line(const char* p, std::size_t len) {
     make_room(len + 2);
-    if (has_box_warning(p, len)) skip = 2;
-    if (skip != 0) {
+    if (has_box_warning(p, len)) skip_count = 2;
+    if (skip_count != 0) {
         // A dropped line is an error line only by its start.
         if (error_seen == 0 && error_line_form(p, len) != error_form::none) error_seen = 1;
-        --skip;
+        --skip_count;
         return;
     }
     if (error_seen == 0) {
@@ -164,11 +164,11 @@ static std::size_t block_box_warning(std::size_t from, std::size_t to) {
 // Room for the groups that open in one stretch of the block and are still open; with more, the
 // stretch so far goes to the text, where close_group finds them.
 static constexpr std::size_t open_room = 64;
-static std::size_t opens[open_room];
+static std::size_t open_offsets[open_room];
 
-// Counts the first depth groups of opens, whose "(" are in the text now, as the text's own.
+// Counts the first depth groups of open_offsets, whose "(" are in the text now, as the text's own.
 static void count_opens(std::size_t depth) {
-    for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(opens[i]);
+    for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(open_offsets[i]);
 }
 
 // The start of the line in bytes[from, to) whose first "(", at p, may open the message of an error
@@ -206,7 +206,7 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
                 out = p;
                 depth = 0;
             }
-            opens[depth++] = text_ptr + (p - out);
+            open_offsets[depth++] = text_ptr + (p - out);
             continue;
         }
         // The text would reach this length before the ")" shortened it.
@@ -215,7 +215,7 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
             // No "(" lies between out and p (each one there was closed, and out moved past it),
             // so the ")" would take those bytes away with its group: they are not copied at all.
             close_group();
-        } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
+        } else if (const std::size_t open = open_offsets[--depth]; open >= text_ptr) {
             append_bytes(blk.bytes + out, open - text_ptr);
         } else {
             text_ptr = open;
@@ -232,7 +232,7 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
 // error line. Each box warning's line and the lines it drops go one by one; the batch goes on after
 // them rather than being marked and searched again, so that no byte is searched for a warning
 // more than twice. When the dropping runs past the batch, pos is left at the batch's end
-// with skip set.
+// with skip_count set.
 static void condense_batch(std::size_t from, std::size_t to) {
     while (from < to) {
         const std::size_t at = block_box_warning(from, to);
@@ -250,7 +250,7 @@ static void condense_batch(std::size_t from, std::size_t to) {
             const std::size_t len = next_bit(blk.rows[row_lf], blk.pos, to) - blk.pos;
             condense_line(blk.bytes + blk.pos, len);
             take(blk.pos + len + 1);
-        } while (skip > 0 && blk.pos < to);
+        } while (skip_count > 0 && blk.pos < to);
         from = blk.pos;
     }
     take(to);
@@ -260,19 +260,19 @@ void begin_condensing(std::FILE* stream, bool for_report) {
     text_ptr = 0;
     groups = 0;
     error_seen = 0;
-    skip = 0;
-    kept = 0;
+    skip_count = 0;
+    times_kept = 0;
     for_report_text = for_report;
     condensed_stream = stream;
     text_limit = for_report ? report_room : text_size;
 }
 
-condensed_text condensed() { return {text, text_ptr, error_seen != 0, kept}; }
+condensed_text condensed() { return {text, text_ptr, error_seen != 0, times_kept}; }
 
 // Condenses the next batch or line; false at the end of the input.
 static bool condense_step() {
     const std::size_t from = blk.pos;
-    if (skip == 0) {
+    if (skip_count == 0) {
         if (pass_plain_batch(error_seen == 0)) error_seen = 1;
         if (blk.pos > from) {
             condense_batch(from, blk.pos);

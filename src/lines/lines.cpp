@@ -27,12 +27,12 @@ static long line_ptr;
 // Whether the input's first line, which names the engine and so the wrap rule, is still to be
 // read; and the byte lengths of the pieces that the rule may continue.
 static bool banner_pending;
-static wrap_span continued;
+static wrap_span full_lengths;
 
 void begin_input(bool text_rows) {
     begin_blocks(text_rows);
     choose_wrap_rule("", 0);
-    continued = continued_lengths();
+    full_lengths = continued_lengths();
     banner_pending = true;
 }
 
@@ -67,7 +67,7 @@ static long read_piece(long pos, std::FILE* stream) {
     if (banner_pending) {
         banner_pending = false;
         if (len > pos) choose_wrap_rule(line + pos, static_cast<std::size_t>(len - pos));
-        continued = continued_lengths();
+        full_lengths = continued_lengths();
         mark_high_bytes(rule_measures_utf8());
     }
     return len;
@@ -149,7 +149,7 @@ static bool piece_goes_on(long pos, long len, std::FILE* stream) {
     // A piece that a zero byte made empty, and that took the last piece's CR with it, ends the line.
     if (len <= pos) return false;
     const auto n = static_cast<std::size_t>(len - pos);
-    if (n - continued.least > continued.most - continued.least) return false;
+    if (n - full_lengths.least > full_lengths.most - full_lengths.least) return false;
     int next = -1;
     if (needs_next_byte(n) && look_ahead(stream, 1) > 0) next = static_cast<unsigned char>(blk.bytes[blk.pos]);
     if (!piece_is_full(line[0], line + pos, n, next)) return false;
@@ -200,7 +200,7 @@ std::size_t line_length() { return static_cast<std::size_t>(line_ptr); }
 // begins with "(" and whose next line lies whole in the block is told here, the rest by get_line.
 static bool block_piece_goes_on(char first, std::size_t pos, std::size_t lf) {
     const std::size_t n = lf - pos;
-    if (n - continued.least > continued.most - continued.least) return false;
+    if (n - full_lengths.least > full_lengths.most - full_lengths.least) return false;
     if (lf + 1 >= blk.end && needs_next_byte(n)) return true;
     const int next = lf + 1 < blk.end ? static_cast<unsigned char>(blk.bytes[lf + 1]) : -1;
     if (!piece_is_full(first, blk.bytes + pos, n, next)) return false;

@@ -17,7 +17,7 @@ namespace quarnel {
 // The block that the reader hands on, which this module reads.
 static const marked_block& blk = current_block();
 
-static std::uint64_t stops[bit_chunks];
+static std::uint64_t stop_bits[bit_chunks];
 static std::size_t end_of_lines;
 // Whether the block was marked since its stops were built, and whether they were built with the
 // candidates, which stand in for a build without them too.
@@ -50,8 +50,8 @@ static QUARNEL_ALWAYS_INLINE std::uint64_t piece_starts(std::size_t c, std::uint
 // One pass over the chunks without branches, which the compiler can widen.
 template <std::size_t least, std::size_t most>
 static void mark_starts(std::size_t chunks) {
-    if (chunks > 0) stops[0] = piece_starts<least, most>(0, 0);
-    for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<least, most>(c, blk.rows[row_lf][c - 1]);
+    if (chunks > 0) stop_bits[0] = piece_starts<least, most>(0, 0);
+    for (std::size_t c = 1; c < chunks; ++c) stop_bits[c] = piece_starts<least, most>(c, blk.rows[row_lf][c - 1]);
 }
 
 // Sets the stop of the line bytes[start, end) when the rule finds it full, as a piece that begins
@@ -61,7 +61,7 @@ static void mark_if_continued(std::size_t len, std::size_t start, std::size_t en
     const std::size_t n = end - start;
     const bool unread = end + 1 >= len;
     const int next = unread ? -1 : static_cast<unsigned char>(blk.bytes[end + 1]);
-    if ((unread && needs_next_byte(n)) || piece_is_full(blk.bytes[start], blk.bytes + start, n, next)) set_bit(stops, start);
+    if ((unread && needs_next_byte(n)) || piece_is_full(blk.bytes[start], blk.bytes + start, n, next)) set_bit(stop_bits, start);
 }
 
 // The line before the one that begins at h, which the character at h may make go on, for the
@@ -117,7 +117,7 @@ static void mark_candidates(std::size_t len, std::size_t chunks) {
         for (std::uint64_t marks = blk.rows[row_digit_colon][c]; marks != 0; marks &= marks - 1) {
             const std::size_t p = c * chunk_size + trailing_zeros(marks);
             if (p < done || !is_digit(blk.bytes[p]) || blk.bytes[p + 2] != ' ') continue;
-            set_bit(stops, line_start(done, p));
+            set_bit(stop_bits, line_start(done, p));
             done = next_bit(blk.rows[row_lf], p, len) + 1;
         }
     }
@@ -148,7 +148,7 @@ static void mark_long_lines(std::size_t chunks) {
         while (end < chunks && blk.rows[row_lf][end] == 0) ++end;
         done = end;
         if (first > 0 && end - first >= long_line_chunks)
-            set_bit(stops, after_last_lf(first - 1, blk.rows[row_lf][first - 1]));
+            set_bit(stop_bits, after_last_lf(first - 1, blk.rows[row_lf][first - 1]));
     }
 }
 
@@ -161,7 +161,7 @@ QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
     mark_piece_starts(len, chunks);
     // The two chunks after the block, which a look 128 bytes on reads.
-    stops[chunks] = stops[chunks + 1] = 0;
+    stop_bits[chunks] = stop_bits[chunks + 1] = 0;
     if (candidates) mark_candidates(len, chunks);
     mark_long_lines(chunks);
     std::size_t last = chunks;
@@ -174,12 +174,12 @@ QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
         const std::uint64_t starts = line_starts(c, c > 0 ? blk.rows[row_lf][c - 1] >> (chunk_size - 1) : 1);
         for (std::uint64_t m = blk.rows[row_rare][c] & starts; m != 0; m &= m - 1) {
             const std::size_t at = c * chunk_size + trailing_zeros(m);
-            if (found_so<found_by::first_byte>(blk.bytes[at])) set_bit(stops, at);
+            if (found_so<found_by::first_byte>(blk.bytes[at])) set_bit(stop_bits, at);
         }
     }
     // Every zero byte of a line gives the same start: the search goes on after the line's end.
     for (std::size_t from = 0, z; (z = next_zero(from, len)) < len;) {
-        set_bit(stops, line_start(from, z));
+        set_bit(stop_bits, line_start(from, z));
         from = next_bit(blk.rows[row_lf], z, len) + 1;
     }
 }
@@ -190,7 +190,7 @@ block_stops stops_of_block(bool candidates) {
         stops_stale = false;
         stops_have_candidates = candidates;
     }
-    return {stops, end_of_lines};
+    return {stop_bits, end_of_lines};
 }
 
 }  // namespace quarnel

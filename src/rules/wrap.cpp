@@ -12,7 +12,7 @@
 namespace quarnel {
 
 static const engine_rule& default_rule = engine_rules[sizeof engine_rules / sizeof *engine_rules - 1];
-static const engine_rule* rule = &default_rule;
+static const engine_rule* chosen_rule = &default_rule;
 
 static constexpr std::size_t width = wrap_width;
 
@@ -39,11 +39,9 @@ const engine_rule& rule_of_log(const char* s, std::size_t n) {
     return default_rule;
 }
 
-void choose_wrap_rule(const char* s, std::size_t n) { rule = &rule_of_log(s, n); }
+void choose_wrap_rule(const char* s, std::size_t n) { chosen_rule = &rule_of_log(s, n); }
 
-const engine_rule& wrap_rule() { return *rule; }
-
-wrap_span continued_lengths() { return rule->lengths; }
+wrap_span continued_lengths() { return chosen_rule->lengths; }
 
 // The bytes of the UTF-8 character that the lead byte b begins, or 0 for a byte that begins none.
 static std::size_t lead_length(int b) {
@@ -93,23 +91,23 @@ QUARNEL_NOINLINE static bool counted_piece_full(measure how, const char* s, std:
 }
 
 bool piece_is_full(char first, const char* s, std::size_t n, int next) {
-    if (n < rule->lengths.least || n > rule->lengths.most) return false;
-    switch (rule->how) {
+    if (n < chosen_rule->lengths.least || n > chosen_rule->lengths.most) return false;
+    switch (chosen_rule->how) {
     case measure::bytes: return n == width;
     case measure::lua_bytes:
         // The typesetter writes its statistics unbroken, on lines that begin with a blank.
         return n == width || (n == width + 1 && first != ' ') ||
                (n < width && lead_length(next) != 0 && n + lead_length(next) >= width);
-    default: return counted_piece_full(rule->how, s, n, next);
+    default: return counted_piece_full(chosen_rule->how, s, n, next);
     }
 }
 
-bool needs_next_byte(std::size_t n) { return n >= rule->next_byte.least && n <= rule->next_byte.most; }
+bool needs_next_byte(std::size_t n) { return n >= chosen_rule->next_byte.least && n <= chosen_rule->next_byte.most; }
 
-bool rule_measures_utf8() { return rule->how != measure::bytes; }
+bool rule_measures_utf8() { return chosen_rule->how != measure::bytes; }
 
-bool rule_looks_at_next_byte() { return rule->next_byte.least <= rule->next_byte.most; }
+bool rule_looks_at_next_byte() { return chosen_rule->next_byte.least <= chosen_rule->next_byte.most; }
 
-wrap_span ascii_piece_lengths() { return {width, rule->ascii_most}; }
+wrap_span ascii_piece_lengths() { return {width, chosen_rule->ascii_most}; }
 
 }  // namespace quarnel

@@ -77,9 +77,6 @@ const engine_rule& rule_of_log(const char* s, std::size_t n);
 // Takes the rule of the engine whose banner begins the first physical line s[0, n) of an input.
 void choose_wrap_rule(const char* s, std::size_t n);
 
-// The rule taken.
-const engine_rule& wrap_rule();
-
 // Whether the rule measures UTF-8 text otherwise than by its bytes, and so asks for the bytes from
 // 0x80 up to be marked.
 bool rule_measures_utf8();
