@@ -28,9 +28,8 @@ void set_progname(const char* invocation_name) {
 static void unwrap_log(std::FILE* stream) {
     for (;;) {
         const std::size_t from = blk.pos;
-        pass_plain_batch(false);
-        if (blk.pos > from) {
-            write_out(blk.bytes + from, blk.pos - from);
+        if (const std::size_t to = pass_plain_batch(false).end; to > from) {
+            write_out(blk.bytes + from, to - from);
             continue;
         }
         if (const long len = blank_line(false); len >= 0) {

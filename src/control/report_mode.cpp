@@ -31,36 +31,36 @@ struct watch_state {
 // Whether the report of the text t is complete: no more text can change it. Each call goes on
 // where the last one stopped.
 static bool report_complete(watch_state& w, const condensed_text& t) {
-    const char* text = t.bytes;
+    const char* bytes = t.bytes;
     const std::size_t len = t.len;
     if (!w.error_found) {
         error_line e{};
-        if (!find_error_line(text, w.scanned, len, &e) || e.stop == text + len) {
+        if (!find_error_line(bytes, w.scanned, len, &e) || e.stop == bytes + len) {
             // The search goes on at the line that no newline ends yet.
-            const char* last = find_last(text + w.scanned, '\n', len - w.scanned);
-            if (last != nullptr) w.scanned = static_cast<std::size_t>(last - text) + 1;
+            const char* last = find_last(bytes + w.scanned, '\n', len - w.scanned);
+            if (last != nullptr) w.scanned = static_cast<std::size_t>(last - bytes) + 1;
             return false;
         }
         w.error_found = true;
-        w.message = w.reference_from = w.walked = static_cast<std::size_t>(e.start - text) + e.parts.message;
+        w.message = w.reference_from = w.walked = static_cast<std::size_t>(e.start - bytes) + e.parts.message;
     }
     if (!w.reference_found) {
-        const char* r = line_reference(text + w.reference_from, text + len);
+        const char* r = line_reference(bytes + w.reference_from, bytes + len);
         if (r == nullptr) {
             // A newline that ends the text may begin the reference in the next text.
             if (len > w.reference_from + 1) w.reference_from = len - 1;
             return false;
         }
         w.reference_found = true;
-        w.reference = static_cast<std::size_t>(r - text);
+        w.reference = static_cast<std::size_t>(r - bytes);
     }
     while (w.walked < len && (w.walked < w.reference || w.newlines < context_newlines)) {
-        if (text[w.walked] == '\n') ++w.newlines;
+        if (bytes[w.walked] == '\n') ++w.newlines;
         ++w.walked;
     }
     if (w.walked < w.reference || w.newlines < context_newlines) return false;
     // The line number is the word three bytes after the reference's newline.
-    return line_number_end(text + w.reference, text + len) < text + len;
+    return line_number_end(bytes + w.reference, bytes + len) < bytes + len;
 }
 
 bool report_input(std::FILE* stream) {

@@ -273,9 +273,10 @@ condensed_text condensed() { return {text, text_ptr, error_seen != 0, times_kept
 static bool condense_step() {
     const std::size_t from = blk.pos;
     if (skip_count == 0) {
-        if (pass_plain_batch(error_seen == 0)) error_seen = 1;
-        if (blk.pos > from) {
-            condense_batch(from, blk.pos);
+        const plain_batch batch = pass_plain_batch(error_seen == 0);
+        if (batch.first_is_error) error_seen = 1;
+        if (batch.end > from) {
+            condense_batch(from, batch.end);
             return true;
         }
         if (const long len = blank_line(error_seen == 0); len >= 0) {

@@ -258,16 +258,16 @@ static line_kind block_line_kind(std::size_t at, std::size_t lf) {
 }
 
 // The batch's first line is looked at on its own, the rest found from the stop bits.
-bool pass_plain_batch(bool find_errors) {
+plain_batch pass_plain_batch(bool find_errors) {
     const std::size_t start = blk.pos;
     // The error lines that a line number ends are looked for only while errors are.
     const block_stops stops = stops_of_block(find_errors);
     const std::size_t end = stops.lines_end;
-    if (start >= end) return false;
+    if (start >= end) return {start, false};
     std::size_t lf = next_bit(blk.rows[row_lf], start, blk.end);
-    if (needs_get_line(start, lf)) return false;
+    if (needs_get_line(start, lf)) return {start, false};
     const line_kind first = find_errors ? block_line_kind(start, lf) : line_kind::plain;
-    if (first == line_kind::split) return false;
+    if (first == line_kind::split) return {start, false};
     bit_walk walk = walk_bits(stops.bits, lf + 1, end);
     std::size_t at;
     while ((at = next_set(walk)) < end) {
@@ -275,7 +275,7 @@ bool pass_plain_batch(bool find_errors) {
         if (needs_get_line(at, lf) || (find_errors && block_line_kind(at, lf) != line_kind::plain)) break;
     }
     take(at);
-    return first == line_kind::error;
+    return {at, first == line_kind::error};
 }
 
 }  // namespace quarnel

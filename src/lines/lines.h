@@ -28,12 +28,16 @@ int get_line(std::FILE* stream);
 std::size_t line_length();
 
 // Moves the block's pos past the batch of plain lines that starts there: physical lines that are
-// logical lines as they stand, each with its LF. With find_errors, an error line ends the batch
-// before it, unless it is the batch's first line, and the result says whether it is, so that one
-// batch is condensed under one state of the condenser; a line that holds a Lua error after a ")",
-// which the condenser splits, ends the batch before it, and is left to get_line when it comes
-// first.
-bool pass_plain_batch(bool find_errors);
+// logical lines as they stand, each with its LF; returns where the batch ends, the pos it leaves.
+// With find_errors, an error line ends the batch before it, unless it is the batch's first line,
+// and first_is_error says whether it is, so that one batch is condensed under one state of the
+// condenser; a line that holds a Lua error after a ")", which the condenser splits, ends the batch
+// before it, and is left to get_line when it comes first.
+struct plain_batch {
+    std::size_t end;
+    bool first_is_error;
+};
+plain_batch pass_plain_batch(bool find_errors);
 
 // The length of the line at the block's pos when it is plain, else -1.
 long plain_line();

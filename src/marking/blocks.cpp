@@ -35,7 +35,7 @@ namespace quarnel {
 
 static marked_block blk;
 
-const marked_block& current_block() { return blk; }
+const marked_block& current_block() noexcept { return blk; }
 
 // Once an input has shown a CR LF pair, its bytes are read here and copied to the block without
 // the CRs of the pairs.

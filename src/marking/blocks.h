@@ -44,7 +44,7 @@ struct marked_block {
 
 // The block in hand, as refill, take and look_ahead leave it: one object for the life of the
 // process, which its readers may hold a reference to.
-const marked_block& current_block();
+const marked_block& current_block() noexcept;
 
 // Asks for the high row from the block in hand on, for a log whose engine measures UTF-8 text. The
 // line reader asks once it has read the first line, which names the engine, and so before it

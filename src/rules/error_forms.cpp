@@ -1,8 +1,10 @@
 // Error lines.
 #include "rules/error_forms.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "base/chars.h"
 
@@ -88,9 +90,9 @@ bool begins_lua(const char* s, std::size_t n, error_parts* parts) {
 }
 
 const error_form_rule& rule_of(error_form form) {
-    for (const error_form_rule& r : error_forms)
-        if (r.form == form) return r;
-    return error_forms[0];
+    const auto* r = std::find_if(std::begin(error_forms), std::end(error_forms),
+                                 [form](const error_form_rule& row) { return row.form == form; });
+    return r != std::end(error_forms) ? *r : error_forms[0];
 }
 
 // The form of the row i or a later one that s[0, n) begins with: the rows unroll at compile time,

@@ -46,10 +46,10 @@ enum class place_from { groups, line };
 
 struct error_form_rule {
     error_form form;
-    bool (*begins)(const char* s, std::size_t n, error_parts* parts);
     found_by found;
-    char byte;
     place_from place;
+    char byte;
+    bool (*begins)(const char* s, std::size_t n, error_parts* parts);
     const char* before_message;
 };
 
@@ -60,12 +60,12 @@ bool begins_file_line(const char* s, std::size_t n, error_parts* parts);
 bool begins_lua(const char* s, std::size_t n, error_parts* parts);
 
 inline constexpr error_form_rule error_forms[] = {
-    {error_form::bang, begins_bang, found_by::first_byte, '!', place_from::groups, ""},
+    {error_form::bang, found_by::first_byte, place_from::groups, '!', begins_bang, ""},
     // A driver's line holds no place, whatever colons and digits follow its start.
-    {error_form::driver, begins_driver, found_by::group, 'd', place_from::groups, " "},
-    {error_form::file_line, begins_file_line, found_by::line_number, 0, place_from::line, ""},
+    {error_form::driver, found_by::group, place_from::groups, 'd', begins_driver, " "},
+    {error_form::file_line, found_by::line_number, place_from::line, 0, begins_file_line, ""},
     // A Lua error's whole line is its message.
-    {error_form::lua, begins_lua, found_by::line_number, 0, place_from::groups, " "},
+    {error_form::lua, found_by::line_number, place_from::groups, 0, begins_lua, " "},
 };
 
 // The row of form, which must not be error_form::none.

@@ -3,8 +3,10 @@
 // bits.
 #include "rules/wrap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "base/chars.h"
 #include "base/port.h"
@@ -33,10 +35,12 @@ bool begins_with_banner(const char* s, std::size_t n, const char* banner) {
 }
 
 const engine_rule& rule_of_log(const char* s, std::size_t n) {
-    for (const engine_rule& r : engine_rules)
-        for (const char* banner : r.banners)
-            if (banner != nullptr && begins_with_banner(s, n, banner)) return r;
-    return default_rule;
+    const auto named = [s, n](const engine_rule& r) {
+        return std::any_of(std::begin(r.banners), std::end(r.banners),
+                           [s, n](const char* banner) { return banner != nullptr && begins_with_banner(s, n, banner); });
+    };
+    const auto* r = std::find_if(std::begin(engine_rules), std::end(engine_rules), named);
+    return r != std::end(engine_rules) ? *r : default_rule;
 }
 
 void choose_wrap_rule(const char* s, std::size_t n) { chosen_rule = &rule_of_log(s, n); }
