@@ -12,6 +12,9 @@
 
 namespace quarnel {
 
+// The block that the reader hands on, which this module reads.
+static const marked_block& blk = current_block();
+
 void set_progname(const char* invocation_name) {
     // Without an invocation name (argc 0, which some kernels turn into one empty word) the
     // messages still need a name.
@@ -24,14 +27,14 @@ void set_progname(const char* invocation_name) {
 // Writes every logical line of stream to standard output, each followed by a newline.
 static void unwrap_log(std::FILE* stream) {
     for (;;) {
-        const std::size_t from = block_pos;
+        const std::size_t from = blk.pos;
         pass_plain_batch(false);
-        if (block_pos > from) {
-            write_out(block + from, block_pos - from);
+        if (blk.pos > from) {
+            write_out(blk.bytes + from, blk.pos - from);
             continue;
         }
         if (const long len = blank_line(false); len >= 0) {
-            write_out(block + from + 1, static_cast<std::size_t>(len) + 1);
+            write_out(blk.bytes + from + 1, static_cast<std::size_t>(len) + 1);
             take(from + 1 + static_cast<std::size_t>(len) + 1);
             continue;
         }

@@ -10,9 +10,13 @@
 #include "lines/error_lines.h"
 #include "lines/keep.h"
 #include "lines/lines.h"
+#include "marking/bits.h"
 #include "marking/blocks.h"
 
 namespace quarnel {
+
+// The block that the reader hands on, which this module reads.
+static const marked_block& blk = current_block();
 
 // A report keeps at most text_size characters of the text, which it makes room for only when the
 // text is full: twice that room leaves at least text_size characters between two such times.
@@ -144,14 +148,14 @@ static void condense_line(const char* p, std::size_t len) {
     append_bytes("\n", 1);
 }
 
-// The offset of the first box warning in block[from, to), or to; found from the box bits.
+// The offset of the first box warning in bytes[from, to), or to; found from the box bits.
 static std::size_t block_box_warning(std::size_t from, std::size_t to) {
     constexpr std::size_t lead = 5;  // "full " before the backslash
     constexpr std::size_t tail = 5;  // "\hbox" from the backslash on
     if (to - from < lead + tail) return to;
     const std::size_t last = to - tail + 1;
-    for (std::size_t p = from + lead; (p = next_bit(box_bits, p, last)) < last; ++p)
-        if (std::memcmp(block + p - lead, box_warning, sizeof box_warning - 1) == 0) return p - lead;
+    for (std::size_t p = from + lead; (p = next_bit(blk.rows[row_box], p, last)) < last; ++p)
+        if (std::memcmp(blk.bytes + p - lead, box_warning, sizeof box_warning - 1) == 0) return p - lead;
     return to;
 }
 
@@ -165,23 +169,35 @@ static void count_opens(std::size_t depth) {
     for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(opens[i]);
 }
 
-// Appends block[from, to), closing a group at each ")" unless an error line has been seen. Most
-// groups close in the stretch they open in, so their bytes are never copied: the text is kept as
-// if block[from, p) had been appended, with the bytes from out on still in the block, and each
+// The start of the line in bytes[from, to) whose "(" at p begins "(driver return code)" when the
+// line is a driver's failure, an error line that no stop shows; else to.
+static std::size_t driver_line_at(std::size_t from, std::size_t p, std::size_t to) {
+    const std::size_t lf = last_bit(blk.rows[row_lf], from, p);
+    const std::size_t start = lf < p ? lf + 1 : from;
+    const std::size_t end = next_bit(blk.rows[row_lf], p, blk.end);
+    return error_line_form(blk.bytes + start, end - start) == error_form::driver ? start : to;
+}
+
+// Appends bytes[from, to), closing a group at each ")" unless an error line has been seen, up to
+// the first error line that only its groups show, a driver's failure; returns where it stopped.
+// Most groups close in the stretch they open in, so their bytes are never copied: the text is kept
+// as if bytes[from, p) had been appended, with the bytes from out on still in the block, and each
 // "(" of the stretch still open is kept as the offset it would have in the text.
-static void block_add_chars(std::size_t from, std::size_t to) {
+static std::size_t block_add_chars(std::size_t from, std::size_t to) {
     make_room(to - from);
     if (error_seen != 0) {
-        append_bytes(block + from, to - from);
-        return;
+        append_bytes(blk.bytes + from, to - from);
+        return to;
     }
     std::size_t out = from;
     std::size_t depth = 0;
-    bit_walk parens = walk_bits(paren_bits, from, to);
+    bit_walk parens = walk_bits(blk.rows[row_paren], from, to);
     for (std::size_t p; (p = next_set(parens)) < to;) {
-        if (block[p] == '(') {
+        if (blk.bytes[p] == '(') {
+            // The line's first "(", all before it taken: the text goes up to the line alone.
+            if (blk.bytes[p + 1] == 'd' && (to = driver_line_at(from, p, to)) < p) break;
             if (depth == open_room) {
-                append_bytes(block + out, p - out);
+                append_bytes(blk.bytes + out, p - out);
                 count_opens(depth);
                 out = p;
                 depth = 0;
@@ -196,38 +212,42 @@ static void block_add_chars(std::size_t from, std::size_t to) {
             // so the ")" would take those bytes away with its group: they are not copied at all.
             close_group();
         } else if (const std::size_t open = opens[--depth]; open >= text_ptr) {
-            append_bytes(block + out, open - text_ptr);
+            append_bytes(blk.bytes + out, open - text_ptr);
         } else {
             text_ptr = open;
         }
         out = p + 1;
     }
-    append_bytes(block + out, to - out);
+    append_bytes(blk.bytes + out, to - out);
     count_opens(depth);
+    return to;
 }
 
-// Condenses the batch of plain lines block[from, to), none of them an error line but perhaps the
-// first. Each box warning's line and the lines it drops go one by one; the batch goes on after
+// Condenses the batch of plain lines bytes[from, to), none of them an error line but perhaps the
+// first, or a driver's failure, after which the batch goes on as the text after the first error
+// line. Each box warning's line and the lines it drops go one by one; the batch goes on after
 // them rather than being marked and searched again, so that no byte is searched for a warning
-// more than twice. When the dropping runs past the batch, block_pos is left at the batch's end
+// more than twice. When the dropping runs past the batch, pos is left at the batch's end
 // with skip set.
 static void condense_batch(std::size_t from, std::size_t to) {
     while (from < to) {
         const std::size_t at = block_box_warning(from, to);
-        if (at == to) {
-            block_add_chars(from, to);
-            break;
+        const std::size_t lf = at < to ? last_bit(blk.rows[row_lf], from, at) : to;
+        const std::size_t box_line = at == to ? to : lf < at ? lf + 1 : from;
+        const std::size_t stop = block_add_chars(from, box_line);
+        if (stop < box_line) {
+            error_seen = 1;
+            from = stop;
+            continue;
         }
-        const std::size_t lf = last_bit(lf_bits, from, at);
-        const std::size_t box_line = lf < at ? lf + 1 : from;
-        block_add_chars(from, box_line);
+        if (at == to) break;
         take(box_line);
         do {
-            const std::size_t len = next_bit(lf_bits, block_pos, to) - block_pos;
-            condense_line(block + block_pos, len);
-            take(block_pos + len + 1);
-        } while (skip > 0 && block_pos < to);
-        from = block_pos;
+            const std::size_t len = next_bit(blk.rows[row_lf], blk.pos, to) - blk.pos;
+            condense_line(blk.bytes + blk.pos, len);
+            take(blk.pos + len + 1);
+        } while (skip > 0 && blk.pos < to);
+        from = blk.pos;
     }
     take(to);
 }
@@ -249,11 +269,11 @@ bool condense_log(std::FILE* stream, bool for_report) {
             complete = true;
             break;
         }
-        const std::size_t from = block_pos;
+        const std::size_t from = blk.pos;
         if (skip == 0) {
             if (pass_plain_batch(error_seen == 0)) error_seen = 1;
-            if (block_pos > from) {
-                condense_batch(from, block_pos);
+            if (blk.pos > from) {
+                condense_batch(from, blk.pos);
                 continue;
             }
             if (const long len = blank_line(error_seen == 0); len >= 0) {
@@ -265,7 +285,7 @@ bool condense_log(std::FILE* stream, bool for_report) {
             // Lines dropped after a box warning go one at a time.
             const long len = plain_line();
             if (len >= 0) {
-                condense_line(block + from, static_cast<std::size_t>(len));
+                condense_line(blk.bytes + from, static_cast<std::size_t>(len));
                 take(from + static_cast<std::size_t>(len) + 1);
                 continue;
             }

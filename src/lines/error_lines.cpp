@@ -64,7 +64,7 @@ static bool is_driver_line(const char* s, std::size_t n) {
     constexpr char tail[] = " (driver return code) generating output;";
     constexpr std::size_t lead_len = sizeof lead - 1;
     constexpr std::size_t tail_len = sizeof tail - 1;
-    if (n < lead_len || std::memcmp(s, lead, lead_len) != 0) return false;
+    if (n < lead_len || s[0] != 'E' || std::memcmp(s, lead, lead_len) != 0) return false;
     std::size_t i = lead_len;
     while (i < n && is_digit(s[i])) ++i;
     return i > lead_len && n - i >= tail_len && std::memcmp(s + i, tail, tail_len) == 0;
@@ -101,7 +101,6 @@ static std::size_t search_from(const char* s, std::size_t n, char c, char stop, 
 }
 
 std::size_t lua_error_after_close(const char* s, std::size_t n) {
-    if (n == 0 || s[0] == '!' || is_lua_line(s, n) || is_driver_line(s, n)) return 0;
     // The chunk names of is_lua_line: "[" to "]" within the line, or "..." and a name to a colon.
     std::size_t bracket = SIZE_MAX;
     std::size_t colon = SIZE_MAX;
@@ -128,10 +127,11 @@ std::size_t lua_error_after_close(const char* s, std::size_t n) {
         }
         if (numbered) at = after;
     }
-    // A file:line line whose number stands before the ")" is an error line of that file.
+    // A line that is an error line from its start stays one: a file:line line whose number stands
+    // before the ")" is an error line of that file.
+    if (at == 0 || s[0] == '!' || is_lua_line(s, n) || is_driver_line(s, n)) return 0;
     file_line parts{};
-    if (at == 0 || (is_file_line(s, n, &parts) && parts.name_end < at)) return 0;
-    return at;
+    return is_file_line(s, n, &parts) && parts.name_end < at ? 0 : at;
 }
 
 }  // namespace quarnel

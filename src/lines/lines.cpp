@@ -7,11 +7,15 @@
 #include "base/chars.h"
 #include "base/port.h"
 #include "lines/error_lines.h"
+#include "marking/bits.h"
 #include "marking/blocks.h"
 #include "marking/stops.h"
 #include "marking/wrap.h"
 
 namespace quarnel {
+
+// The block that the reader hands on, which this module reads.
+static const marked_block& blk = current_block();
 
 char line[line_size];
 
@@ -25,8 +29,8 @@ static long line_ptr;
 static bool banner_pending;
 static wrap_span continued;
 
-void begin_input(bool text_bits) {
-    begin_blocks(text_bits);
+void begin_input(bool text_rows) {
+    begin_blocks(text_rows);
     choose_wrap_rule("", 0);
     continued = continued_lengths();
     banner_pending = true;
@@ -43,19 +47,19 @@ static long read_piece(long pos, std::FILE* stream) {
     // The length of the text before the line's first zero byte, once one is met.
     std::size_t text_len = room;
     while (n < room) {
-        if (block_pos == block_end && !refill(stream)) break;
-        std::size_t avail = block_end - block_pos;
+        if (blk.pos == blk.end && !refill(stream)) break;
+        std::size_t avail = blk.end - blk.pos;
         if (avail > room - n) avail = room - n;
-        const char* src = block + block_pos;
+        const char* src = blk.bytes + blk.pos;
         const void* lf = std::memchr(src, '\n', avail);
         const std::size_t take_n = lf != nullptr ? static_cast<const char*>(lf) - src + 1 : avail;
-        if (block_zero < block_pos + take_n && text_len == room) text_len = n + (block_zero - block_pos);
+        if (blk.zero < blk.pos + take_n && text_len == room) text_len = n + (blk.zero - blk.pos);
         std::memcpy(dest + n, src, take_n);
         n += take_n;
-        take(block_pos + take_n);
+        take(blk.pos + take_n);
         if (lf != nullptr) break;
     }
-    if (n == 0 && (room != 0 || (block_pos == block_end && !refill(stream)))) return -1;
+    if (n == 0 && (room != 0 || (blk.pos == blk.end && !refill(stream)))) return -1;
     long len = pos + static_cast<long>(text_len < n ? text_len : n);
     line[len] = '\0';
     if (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
@@ -83,18 +87,18 @@ static long drop_blank(long pos, long len) {
 // that it broke cannot go on with "./", "../" or a drive.
 static bool next_starts_own_line(std::FILE* stream) {
     const std::size_t avail = look_ahead(stream, 3);
-    const char* p = block + block_pos;
+    const char* p = blk.bytes + blk.pos;
     if (avail == 0) return false;
     if (p[0] == '!' || (avail >= 3 && p[0] == 'l' && p[1] == '.' && is_digit(p[2]))) return true;
     if (!has_anchor(p, avail)) return false;
     // The line as it would be read on its own, with the room of a whole logical line.
     std::size_t n = look_ahead(stream, line_room);
-    p = block + block_pos;
+    p = blk.bytes + blk.pos;
     if (n > line_room) n = line_room;
     const void* lf = std::memchr(p, '\n', n);
     if (lf != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
     // A zero byte ends the line's text there.
-    if (block_zero < block_pos + n) n = block_zero - block_pos;
+    if (blk.zero < blk.pos + n) n = blk.zero - blk.pos;
     return is_anchored_file_line(p, n);
 }
 
@@ -114,23 +118,27 @@ static bool is_extension_char(char c) { return (c >= 'a' && c <= 'z') || is_digi
 // at the break is followed by, makes no such name ("File: ...", "Package: ...", "\c@x=\count266",
 // "[1", "<./fig.png>").
 static bool name_goes_on(const char* s, std::size_t n, const char* t, std::size_t m) {
-    const char* open = find_last(s, '(', n);
-    if (open == nullptr) return false;
-    bool path = false;
-    for (const char* p = open + 1; p < s + n; ++p) {
-        if (is_space(*p) || *p == ')' || *p == '"') return false;
-        path |= is_path_separator(*p);
-    }
-    if (!path || m == 0 || ends_word(t[0])) return false;
+    if (m == 0 || ends_word(t[0])) return false;
     std::size_t k = 0;
     while (k < m && !ends_word(t[k])) ++k;
     // The name's end is t[0, k) after the tail of s: its extension, found from the end, may begin
-    // in either.
-    std::size_t ext = 0;
+    // in either. It is looked for first, since the lines that follow a name that ended at the
+    // break seldom end in one.
     const auto at = [&](std::size_t back) { return back < k ? t[k - 1 - back] : s[n - 1 - (back - k)]; };
-    const std::size_t joined = (s + n - (open + 1)) + k;
+    const std::size_t joined = n + k;
+    std::size_t ext = 0;
     while (ext < joined && ext <= extension_room && is_extension_char(at(ext))) ++ext;
-    return ext >= 1 && ext <= extension_room && ext < joined && at(ext) == '.';
+    if (ext == 0 || ext > extension_room || ext == joined || at(ext) != '.') return false;
+    // The tail after the last "(", read from its end.
+    std::size_t open = n;
+    bool path = false;
+    while (open > 0 && s[open - 1] != '(') {
+        const char c = s[--open];
+        if (is_space(c) || c == ')' || c == '"') return false;
+        path |= is_path_separator(c);
+    }
+    // The extension's dot lies in the tail, which holds no "(".
+    return open > 0 && path;
 }
 
 // Whether the piece line[pos, len) goes on on the next physical line: the wrap rule, which may
@@ -143,16 +151,16 @@ static bool piece_goes_on(long pos, long len, std::FILE* stream) {
     const auto n = static_cast<std::size_t>(len - pos);
     if (n - continued.least > continued.most - continued.least) return false;
     int next = -1;
-    if (needs_next_byte(n) && look_ahead(stream, 1) > 0) next = static_cast<unsigned char>(block[block_pos]);
+    if (needs_next_byte(n) && look_ahead(stream, 1) > 0) next = static_cast<unsigned char>(blk.bytes[blk.pos]);
     if (!piece_is_full(line[0], line + pos, n, next)) return false;
     if (line[0] == '(' && pos == 0) {
         // The next line's text as the next piece would hold it, within the room left.
         const std::size_t room = line_room - n;
         std::size_t m = look_ahead(stream, room);
-        const char* t = block + block_pos;
+        const char* t = blk.bytes + blk.pos;
         if (m > room) m = room;
         if (const void* lf = std::memchr(t, '\n', m)) m = static_cast<std::size_t>(static_cast<const char*>(lf) - t);
-        if (block_zero < block_pos + m) m = block_zero - block_pos;
+        if (blk.zero < blk.pos + m) m = blk.zero - blk.pos;
         if (!name_goes_on(line, n, t, m)) return false;
     }
     return !next_starts_own_line(stream);
@@ -187,46 +195,46 @@ std::size_t line_length() { return static_cast<std::size_t>(line_ptr); }
 // blanks. Such plain lines are taken from the block where they lie, a batch of them at once;
 // every other line goes through get_line. Whether the line from pos to the LF at lf is not plain:
 //
-// The piece block[pos, lf) of a logical line that begins with first may go on: by the wrap rule,
+// The piece bytes[pos, lf) of a logical line that begins with first may go on: by the wrap rule,
 // or because the byte after it, which the rule may ask for, is not in the block yet. A line that
 // begins with "(" and whose next line lies whole in the block is told here, the rest by get_line.
 static bool block_piece_goes_on(char first, std::size_t pos, std::size_t lf) {
     const std::size_t n = lf - pos;
     if (n - continued.least > continued.most - continued.least) return false;
-    if (lf + 1 >= block_end && needs_next_byte(n)) return true;
-    const int next = lf + 1 < block_end ? static_cast<unsigned char>(block[lf + 1]) : -1;
-    if (!piece_is_full(first, block + pos, n, next)) return false;
+    if (lf + 1 >= blk.end && needs_next_byte(n)) return true;
+    const int next = lf + 1 < blk.end ? static_cast<unsigned char>(blk.bytes[lf + 1]) : -1;
+    if (!piece_is_full(first, blk.bytes + pos, n, next)) return false;
     if (first != '(') return true;
     const std::size_t t = lf + 1;
-    const std::size_t next_lf = next_bit(lf_bits, t, block_end);
-    if (next_lf == block_end || block_zero < next_lf || next_lf - t > line_room - n) return true;
-    return name_goes_on(block + pos, n, block + t, next_lf - t);
+    const std::size_t next_lf = next_bit(blk.rows[row_lf], t, blk.end);
+    if (next_lf == blk.end || blk.zero < next_lf || next_lf - t > line_room - n) return true;
+    return name_goes_on(blk.bytes + pos, n, blk.bytes + t, next_lf - t);
 }
 
 static bool needs_get_line(std::size_t pos, std::size_t lf) {
     constexpr std::uint16_t two_blanks = 0x2020;
     const std::size_t len = lf - pos;
     std::uint16_t first_two;
-    std::memcpy(&first_two, block + pos, sizeof first_two);
+    std::memcpy(&first_two, blk.bytes + pos, sizeof first_two);
     // One test for all the rare cases keeps the loop free of branches that the data decide.
-    const bool rare = (len >= line_room) | (block_zero < lf) | (first_two == two_blanks);
-    return rare || block_piece_goes_on(block[pos], pos, lf);
+    const bool rare = (len >= line_room) | (blk.zero < lf) | (first_two == two_blanks);
+    return rare || block_piece_goes_on(blk.bytes[pos], pos, lf);
 }
 
 long plain_line() {
-    const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
-    if (lf == block_end || needs_get_line(block_pos, lf)) return -1;
-    return static_cast<long>(lf - block_pos);
+    const std::size_t lf = next_bit(blk.rows[row_lf], blk.pos, blk.end);
+    if (lf == blk.end || needs_get_line(blk.pos, lf)) return -1;
+    return static_cast<long>(lf - blk.pos);
 }
 
 long blank_line(bool find_errors) {
-    const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
-    if (lf == block_end || lf - block_pos < 2 || block[block_pos] != ' ' || block[block_pos + 1] != ' ') return -1;
+    const std::size_t lf = next_bit(blk.rows[row_lf], blk.pos, blk.end);
+    if (lf == blk.end || lf - blk.pos < 2 || blk.bytes[blk.pos] != ' ' || blk.bytes[blk.pos + 1] != ' ') return -1;
     // The wrap rule sees the line without the dropped blank, and as one that begins with a blank.
-    const std::size_t len = lf - block_pos - 1;
-    if (lf - block_pos >= line_room || block_zero < lf || block_piece_goes_on(' ', block_pos + 1, lf)) return -1;
-    if (find_errors && next_bit(digit_colon_bits, block_pos, lf) < lf &&
-        lua_error_after_close(block + block_pos + 1, len) != 0)
+    const std::size_t len = lf - blk.pos - 1;
+    if (lf - blk.pos >= line_room || blk.zero < lf || block_piece_goes_on(' ', blk.pos + 1, lf)) return -1;
+    if (find_errors && next_bit(blk.rows[row_digit_colon], blk.pos, lf) < lf &&
+        lua_error_after_close(blk.bytes + blk.pos + 1, len) != 0)
         return -1;
     return static_cast<long>(len);
 }
@@ -236,34 +244,34 @@ long blank_line(bool find_errors) {
 // and so takes through get_line.
 enum class line_kind { plain, error, split };
 
-// The kind of the plain line block[at, lf). Its first byte tells the "!" and driver lines, and the
+// The kind of the plain line bytes[at, lf). Its first byte tells the "!" and driver lines, and the
 // digit-colon bits spare the lines without a digit before a colon the search for the forms that a
 // line number ends.
 static line_kind block_line_kind(std::size_t at, std::size_t lf) {
-    const char first = block[at];
+    const char first = blk.bytes[at];
     if (first == '!') return line_kind::error;
-    const bool numbered = next_bit(digit_colon_bits, at, lf) < lf;
+    const bool numbered = next_bit(blk.rows[row_digit_colon], at, lf) < lf;
     if (!numbered && first != 'E') return line_kind::plain;
     // The split goes first: a Lua error after a ")" may make the line look like a file:line line.
-    if (numbered && lua_error_after_close(block + at, lf - at) != 0) return line_kind::split;
-    return error_line_form(block + at, lf - at) != error_form::none ? line_kind::error : line_kind::plain;
+    if (numbered && lua_error_after_close(blk.bytes + at, lf - at) != 0) return line_kind::split;
+    return error_line_form(blk.bytes + at, lf - at) != error_form::none ? line_kind::error : line_kind::plain;
 }
 
 // The batch's first line is looked at on its own, the rest found from the stop bits.
 bool pass_plain_batch(bool find_errors) {
-    const std::size_t start = block_pos;
+    const std::size_t start = blk.pos;
     // The error lines that a line number ends are looked for only while errors are.
     const block_stops stops = stops_of_block(find_errors);
     const std::size_t end = stops.lines_end;
     if (start >= end) return false;
-    std::size_t lf = next_bit(lf_bits, start, block_end);
+    std::size_t lf = next_bit(blk.rows[row_lf], start, blk.end);
     if (needs_get_line(start, lf)) return false;
     const line_kind first = find_errors ? block_line_kind(start, lf) : line_kind::plain;
     if (first == line_kind::split) return false;
     bit_walk walk = walk_bits(stops.bits, lf + 1, end);
     std::size_t at;
     while ((at = next_set(walk)) < end) {
-        lf = next_bit(lf_bits, at, block_end);
+        lf = next_bit(blk.rows[row_lf], at, blk.end);
         if (needs_get_line(at, lf) || (find_errors && block_line_kind(at, lf) != line_kind::plain)) break;
     }
     take(at);

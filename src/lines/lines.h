@@ -14,8 +14,8 @@ namespace quarnel {
 extern char line[line_size];
 
 // Sets the reader up for a new input: the bytes and the line widths of the last one are dropped.
-// text_bits asks for what only the condenser needs.
-void begin_input(bool text_bits);
+// text_rows asks for the rows that only the condenser needs.
+void begin_input(bool text_rows);
 
 // Reads one physical line of stream into line at offset pos, its line end removed; returns line,
 // or nullptr at the end of the input or for an offset outside line.
@@ -27,7 +27,7 @@ int get_line(std::FILE* stream);
 // The length of the logical line that get_line read last.
 std::size_t line_length();
 
-// Moves block_pos past the batch of plain lines that starts there: physical lines that are
+// Moves the block's pos past the batch of plain lines that starts there: physical lines that are
 // logical lines as they stand, each with its LF. With find_errors, an error line ends the batch
 // before it, unless it is the batch's first line, and the result says whether it is, so that one
 // batch is condensed under one state of the condenser; a line that holds a Lua error after a ")",
@@ -35,10 +35,10 @@ std::size_t line_length();
 // first.
 bool pass_plain_batch(bool find_errors);
 
-// The length of the line at block_pos when it is plain, else -1.
+// The length of the line at the block's pos when it is plain, else -1.
 long plain_line();
 
-// The length of the logical line that the physical line at block_pos gives when that begins with
+// The length of the logical line that the physical line at the block's pos gives when that begins with
 // two blanks, the first of which the reader drops, and is plain but for them; else -1. The
 // logical line is the physical one from its second byte on; none in any error line's form. With
 // find_errors, a line that holds a Lua error after a ")" is not taken.

@@ -1,74 +1,51 @@
 // The byte marking with AVX-512, a chunk of 64 bytes in one register, for the x86-64 processors
 // that have its byte instructions (AVX512BW) and byte compression (AVX512_VBMI2). Its functions
 // alone are compiled for it, and nothing calls them unless the processor has it.
-#include "marking/kernels.h"
+#include "base/port.h"
+// The loops are compiled for AVX-512, as the functions of its vector type are.
+#define QUARNEL_KERNEL_TARGET QUARNEL_TARGET_AVX512
+#include "marking/kernel_loop.h"
 
 #if defined(QUARNEL_X86_64)
 #include <immintrin.h>
 
 namespace quarnel {
 
-// Marks the chunk v, whose bytes shifted by one are next, for pattern k of the set and those after
-// it: a comparison gives the chunk's mask itself, with no gathering of bits.
-template <typename Patterns, std::size_t k = 0>
-QUARNEL_TARGET_AVX512 static QUARNEL_ALWAYS_INLINE void mark_patterns(__m512i v, __m512i next,
-                                                                      std::uint64_t* const* bits, std::size_t c) {
-    constexpr pattern w = Patterns::set[k];
-    const __m512i byte = _mm512_set1_epi8(w.byte);
-    __mmask64 eq = _mm512_cmpeq_epi8_mask(w.fold != 0 ? _mm512_or_si512(v, _mm512_set1_epi8(w.fold)) : v, byte);
-    if constexpr (w.next != 0) eq = _mm512_mask_cmpeq_epi8_mask(eq, next, _mm512_set1_epi8(w.next));
-    bits[w.row][c] = eq;
-    if constexpr (k + 1 < count_of<Patterns>) mark_patterns<Patterns, k + 1>(v, next, bits, c);
-}
-
-template <typename Patterns>
-QUARNEL_TARGET_AVX512 static unsigned mark_avx512(const char* bytes, std::size_t chunks, std::uint64_t* const* rows) {
-    std::uint64_t* bits[row_count];
-    rows_in(rows, bits);
+// A comparison gives the chunk's mask itself, with no gathering of bits.
+struct avx512 {
+    using bytes = __m512i;
+    using mask = __mmask64;
+    static constexpr std::size_t width = 64;
+    static constexpr bool has_lookup = true;
+    QUARNEL_TARGET_AVX512 static bytes load(const char* p) { return _mm512_loadu_si512(p); }
+    QUARNEL_TARGET_AVX512 static bytes splat(char b) { return _mm512_set1_epi8(b); }
+    QUARNEL_TARGET_AVX512 static mask eq(bytes a, bytes b) { return _mm512_cmpeq_epi8_mask(a, b); }
+    QUARNEL_TARGET_AVX512 static bytes or_(bytes a, bytes b) { return _mm512_or_si512(a, b); }
+    QUARNEL_TARGET_AVX512 static mask and_(mask a, mask b) { return a & b; }
+    // The table in each 128-bit quarter, which the shuffle looks up in; bytes from 0x80 up give 0.
     // The masked broadcast, since the plain one leaves a value undefined that GCC then warns of.
-    const __m512i table =
-        _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(rare_table)));
-    std::uint64_t any = 0;
-    std::uint64_t any_high = 0;
-    for (std::size_t c = 0; c < chunks; ++c) {
-        const char* p = bytes + c * chunk_size;
-        const __m512i v = _mm512_loadu_si512(p);
-        const __m512i next = _mm512_loadu_si512(p + 1);
-        mark_patterns<Patterns>(v, next, bits, c);
-        const std::uint64_t found = _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v);
-        bits[row_rare][c] = found;
-        any |= found;
-        if constexpr (Patterns::high) {
-            const std::uint64_t upper = _mm512_movepi8_mask(v);
-            bits[row_high][c] = upper;
-            any_high |= upper;
-        }
+    QUARNEL_TARGET_AVX512 static bytes lookup(const unsigned char* table, bytes v) {
+        const __m128i quarter = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+        return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xffff, quarter), v);
     }
-    return (any != 0 ? marked_rare : 0) | (any_high != 0 ? marked_high : 0);
-}
+    QUARNEL_TARGET_AVX512 static mask high(bytes v) { return _mm512_movepi8_mask(v); }
+    QUARNEL_TARGET_AVX512 static std::uint64_t bits(const mask (&m)[1]) { return m[0]; }
+};
 
 // Each chunk is compressed in its register without the CRs of its pairs and stored whole; the next
 // chunk's store overwrites what lies past the bytes kept.
-QUARNEL_TARGET_AVX512 static std::size_t drop_pair_crs_avx512(char* to, const char* from, std::size_t chunks) {
-    const __m512i cr = _mm512_set1_epi8('\r');
-    const __m512i lf = _mm512_set1_epi8('\n');
+QUARNEL_TARGET_AVX512 static std::size_t drop_compressed(char* to, const char* from, std::size_t chunks) {
     std::size_t out = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
         const char* p = from + c * chunk_size;
-        const __m512i v = _mm512_loadu_si512(p);
-        const __mmask64 crs = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(v, cr), _mm512_loadu_si512(p + 1), lf);
-        _mm512_storeu_si512(to + out, _mm512_maskz_compress_epi8(_knot_mask64(crs), v));
+        const std::uint64_t crs = pair_crs<avx512>(p);
+        _mm512_storeu_si512(to + out, _mm512_maskz_compress_epi8(~crs, avx512::load(p)));
         out += chunk_size - static_cast<std::size_t>(_mm_popcnt_u64(crs));
     }
     return out;
 }
 
-const kernel avx512_kernel = {
-    "avx512",
-    {mark_avx512<line_patterns>, mark_avx512<condense_patterns>, mark_avx512<with_high<line_patterns>>,
-     mark_avx512<with_high<condense_patterns>>},
-    drop_pair_crs_avx512,
-};
+const kernel avx512_kernel = kernel_of<avx512>("avx512", drop_compressed);
 
 }  // namespace quarnel
 

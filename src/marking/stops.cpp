@@ -7,28 +7,34 @@
 
 #include "base/chars.h"
 #include "base/port.h"
+#include "marking/bits.h"
 #include "marking/blocks.h"
 #include "marking/wrap.h"
 
 namespace quarnel {
 
+// The block that the reader hands on, which this module reads.
+static const marked_block& blk = current_block();
+
 static std::uint64_t stops[bit_chunks];
 static std::size_t end_of_lines;
-// Whether the block was marked since its stops were built.
-static bool stale = true;
+// Whether the block was marked since its stops were built, and whether they were built with the
+// candidates, which stand in for a build without them too.
+static bool stops_stale = true;
+static bool stops_have_candidates;
 
-void block_marked() { stale = true; }
+void block_marked() { stops_stale = true; }
 
-// The start of the line that holds block[at], found from the LF bits; no LF lies in [0, from)
+// The start of the line that holds bytes[at], found from the LF bits; no LF lies in [0, from)
 // that matters, so the search stops there.
 static std::size_t line_start(std::size_t from, std::size_t at) {
-    const std::size_t lf = last_bit(lf_bits, from, at);
+    const std::size_t lf = last_bit(blk.rows[row_lf], from, at);
     return lf < at ? lf + 1 : from;
 }
 
 // Bit j of the result: a LF w bytes after byte j of chunk c, w from 65 to 127.
 static QUARNEL_ALWAYS_INLINE std::uint64_t lf_on(std::size_t c, std::size_t w) {
-    return (lf_bits[c + 1] >> (w - chunk_size)) | (lf_bits[c + 2] << (2 * chunk_size - w));
+    return (blk.rows[row_lf][c + 1] >> (w - chunk_size)) | (blk.rows[row_lf][c + 2] << (2 * chunk_size - w));
 }
 
 // The starts of the lines in chunk c that begin with two blanks or end a piece of least to most
@@ -37,24 +43,24 @@ template <std::size_t least, std::size_t most>
 static QUARNEL_ALWAYS_INLINE std::uint64_t piece_starts(std::size_t c, std::uint64_t before) {
     std::uint64_t ends = 0;
     for (std::size_t w = least; w <= most; ++w) ends |= lf_on(c, w);
-    return ((lf_bits[c] << 1) | (before >> (chunk_size - 1))) & (two_blank_bits[c] | ends);
+    return ((blk.rows[row_lf][c] << 1) | (before >> (chunk_size - 1))) & (blk.rows[row_two_blanks][c] | ends);
 }
 
 // One pass over the chunks without branches, which the compiler can widen.
 template <std::size_t least, std::size_t most>
 static void mark_starts(std::size_t chunks) {
     if (chunks > 0) stops[0] = piece_starts<least, most>(0, 0);
-    for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<least, most>(c, lf_bits[c - 1]);
+    for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<least, most>(c, blk.rows[row_lf][c - 1]);
 }
 
-// Sets the stop of the line block[start, end) when the rule finds it full, as a piece that begins
+// Sets the stop of the line bytes[start, end) when the rule finds it full, as a piece that begins
 // its logical line, or when the byte after it, not read yet, may make the rule do so; the line
 // scanner tells whether it goes on.
 static void mark_if_continued(std::size_t len, std::size_t start, std::size_t end) {
     const std::size_t n = end - start;
     const bool unread = end + 1 >= len;
-    const int next = unread ? -1 : static_cast<unsigned char>(block[end + 1]);
-    if ((unread && needs_next_byte(n)) || piece_is_full(block[start], block + start, n, next)) set_bit(stops, start);
+    const int next = unread ? -1 : static_cast<unsigned char>(blk.bytes[end + 1]);
+    if ((unread && needs_next_byte(n)) || piece_is_full(blk.bytes[start], blk.bytes + start, n, next)) set_bit(stops, start);
 }
 
 // The line before the one that begins at h, which the character at h may make go on, for the
@@ -62,7 +68,7 @@ static void mark_if_continued(std::size_t len, std::size_t start, std::size_t en
 static void mark_line_before(std::size_t len, std::size_t h) {
     if (!rule_looks_at_next_byte() || h < 2) return;
     const std::size_t before = h - 1;
-    const std::size_t prior = last_bit(lf_bits, 0, before);
+    const std::size_t prior = last_bit(blk.rows[row_lf], 0, before);
     if (prior < before) mark_if_continued(len, prior + 1, before);
 }
 
@@ -72,10 +78,10 @@ static void mark_line_before(std::size_t len, std::size_t h) {
 // the bits of those bytes, each line once; the block's first line, which a reader looks at anyway,
 // is not, nor a line that runs past the block, which is not read whole yet.
 static void mark_measured_starts(std::size_t len) {
-    for (std::size_t from = 0, h; (h = next_bit(high_bits, from, len)) < len;) {
-        const std::size_t before = last_bit(lf_bits, from > 0 ? from - 1 : 0, h);
+    for (std::size_t from = 0, h; (h = next_bit(blk.rows[row_high], from, len)) < len;) {
+        const std::size_t before = last_bit(blk.rows[row_lf], from > 0 ? from - 1 : 0, h);
         if (before + 1 == h) mark_line_before(len, h);
-        const std::size_t end = next_bit(lf_bits, h, len);
+        const std::size_t end = next_bit(blk.rows[row_lf], h, len);
         if (end == len) break;
         if (before < h) mark_if_continued(len, before + 1, end);
         from = end + 1;
@@ -92,37 +98,27 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     else
         mark_starts<width, width>(chunks);
     if (!rule_measures_utf8()) return;
-    if (high_bytes_marked() && block_high) mark_measured_starts(len);
+    if (high_bytes_marked() && blk.has_high) mark_measured_starts(len);
     // The block's last line, whose next byte is not read yet, may go on before a character.
-    if (len >= 2 && block[len - 1] == '\n') {
-        const std::size_t before = last_bit(lf_bits, 0, len - 1);
+    if (len >= 2 && blk.bytes[len - 1] == '\n') {
+        const std::size_t before = last_bit(blk.rows[row_lf], 0, len - 1);
         if (before < len - 1) mark_if_continued(len, before + 1, len - 1);
     }
 }
 
-// Adds the starts of the lines that may be error lines that their start alone does not tell,
-// which the condenser must look at one by one before the first error line: only a digit, a colon
-// and a blank can end the line number of a file:line line or a Lua error, and a driver's failure
-// ("Error 256 (driver return code) ...") has a digit and a blank before its "(". Each line is
-// looked at once for each, whatever number of them it holds.
+// Adds the starts of the lines that may be error lines that only a line number tells, which the
+// condenser must look at one by one before the first error line: only a digit, a colon and a blank
+// can end such a line's number. Each line is looked at once, whatever number of them it holds. A
+// driver's failure, "Error 256 (driver return code) ...", is found by the condenser among the
+// groups that it closes.
 static void mark_candidates(std::size_t len, std::size_t chunks) {
     std::size_t done = 0;  // the lines before it have been looked at
     for (std::size_t c = 0; c < chunks; ++c) {
-        for (std::uint64_t marks = digit_colon_bits[c]; marks != 0; marks &= marks - 1) {
+        for (std::uint64_t marks = blk.rows[row_digit_colon][c]; marks != 0; marks &= marks - 1) {
             const std::size_t p = c * chunk_size + trailing_zeros(marks);
-            if (p < done || !is_digit(block[p]) || block[p + 2] != ' ') continue;
+            if (p < done || !is_digit(blk.bytes[p]) || blk.bytes[p + 2] != ' ') continue;
             set_bit(stops, line_start(done, p));
-            done = next_bit(lf_bits, p, len) + 1;
-        }
-    }
-    done = 0;
-    for (std::size_t c = 0; c < chunks; ++c) {
-        for (std::uint64_t marks = paren_bits[c]; marks != 0; marks &= marks - 1) {
-            const std::size_t p = c * chunk_size + trailing_zeros(marks);
-            if (p < done + 2 || block[p] != '(' || block[p - 1] != ' ' || !is_digit(block[p - 2])) continue;
-            const std::size_t start = line_start(done, p);
-            if (block[start] == 'E') set_bit(stops, start);
-            done = next_bit(lf_bits, p, len) + 1;
+            done = next_bit(blk.rows[row_lf], p, len) + 1;
         }
     }
 }
@@ -145,21 +141,21 @@ static_assert(long_line_stride <= long_line_chunks, "a long run must hold a chun
 static void mark_long_lines(std::size_t chunks) {
     std::size_t done = 0;  // the runs before it have been looked at
     for (std::size_t c = 0; c < chunks; c += long_line_stride) {
-        if (lf_bits[c] != 0 || c < done) continue;
+        if (blk.rows[row_lf][c] != 0 || c < done) continue;
         std::size_t first = c;
-        while (first > 0 && lf_bits[first - 1] == 0) --first;
+        while (first > 0 && blk.rows[row_lf][first - 1] == 0) --first;
         std::size_t end = c;
-        while (end < chunks && lf_bits[end] == 0) ++end;
+        while (end < chunks && blk.rows[row_lf][end] == 0) ++end;
         done = end;
         if (first > 0 && end - first >= long_line_chunks)
-            set_bit(stops, after_last_lf(first - 1, lf_bits[first - 1]));
+            set_bit(stops, after_last_lf(first - 1, blk.rows[row_lf][first - 1]));
     }
 }
 
 // The line starts in chunk c: the bytes after its LFs, and its first byte when carry is 1.
-static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (lf_bits[c] << 1) | carry; }
+static std::uint64_t line_starts(std::size_t c, std::uint64_t carry) { return (blk.rows[row_lf][c] << 1) | carry; }
 
-// Builds the stops of block[0, len), each kind from its own rows; out of line, so that asking for
+// Builds the stops of bytes[0, len), each kind from its own rows; out of line, so that asking for
 // the stops once they are built costs a test.
 QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
@@ -169,29 +165,30 @@ QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
     if (candidates) mark_candidates(len, chunks);
     mark_long_lines(chunks);
     std::size_t last = chunks;
-    while (last > 0 && lf_bits[last - 1] == 0) --last;
-    end_of_lines = last == 0 ? 0 : after_last_lf(last - 1, lf_bits[last - 1]);
-    if (!block_rare) return;
+    while (last > 0 && blk.rows[row_lf][last - 1] == 0) --last;
+    end_of_lines = last == 0 ? 0 : after_last_lf(last - 1, blk.rows[row_lf][last - 1]);
+    if (!blk.has_rare) return;
     // A "!" that begins a line is one of the rare bytes at the line starts, where the block's
     // start is one.
     for (std::size_t c = 0; c < chunks; ++c) {
-        const std::uint64_t starts = line_starts(c, c > 0 ? lf_bits[c - 1] >> (chunk_size - 1) : 1);
-        for (std::uint64_t m = rare_bits[c] & starts; m != 0; m &= m - 1) {
+        const std::uint64_t starts = line_starts(c, c > 0 ? blk.rows[row_lf][c - 1] >> (chunk_size - 1) : 1);
+        for (std::uint64_t m = blk.rows[row_rare][c] & starts; m != 0; m &= m - 1) {
             const std::size_t at = c * chunk_size + trailing_zeros(m);
-            if (block[at] == '!') set_bit(stops, at);
+            if (blk.bytes[at] == '!') set_bit(stops, at);
         }
     }
     // Every zero byte of a line gives the same start: the search goes on after the line's end.
     for (std::size_t from = 0, z; (z = next_zero(from, len)) < len;) {
         set_bit(stops, line_start(from, z));
-        from = next_bit(lf_bits, z, len) + 1;
+        from = next_bit(blk.rows[row_lf], z, len) + 1;
     }
 }
 
 block_stops stops_of_block(bool candidates) {
-    if (stale) {
-        mark_stops(block_end, candidates);
-        stale = false;
+    if (stops_stale || (candidates && !stops_have_candidates)) {
+        mark_stops(blk.end, candidates);
+        stops_stale = false;
+        stops_have_candidates = candidates;
     }
     return {stops, end_of_lines};
 }

@@ -15,9 +15,9 @@ void block_marked();
 // The stops of the block: the lines that begin with two blanks or may be pieces that the wrap rule
 // continues; the lines that may fill a logical line's room; the lines that hold a zero byte or
 // begin with "!"; and, with candidates, the lines that hold a digit, a colon and a blank, as the
-// line number of an error line ends. Built from the rows of bits on the first call after the block
-// was marked, with candidates as that call asks: a reader that looks for error lines never stops
-// looking for them within an input, and a new input's first block is marked anew.
+// line number of an error line ends. Built from the rows of bits when first asked for after the
+// block was marked, and again when asked for the candidates that the last build left out: stops
+// built with them serve a reader that asks for none, at the cost of a look at each.
 struct block_stops {
     const std::uint64_t* bits;  // one bit for each stop
     std::size_t lines_end;      // just after the block's last LF, 0 without one: the lines before it

@@ -1,5 +1,7 @@
-// Every marking kernel that this build and processor have gives the scalar kernel's bits, and
-// drops the CRs of CR LF pairs, on random blocks rich in the bytes that they look for.
+// The scalar kernel marks what each row's rule says, byte by byte, and every marking kernel that
+// this build and processor have gives its bits, and drops the CRs of CR LF pairs, on random blocks
+// rich in the bytes that they look for. The kernels share one loop, so the rules, not the scalar
+// kernel, are what holds that loop to the rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,12 +46,32 @@ static std::string random_bytes(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
+// What each row marks, told byte by byte from the byte and the one after it, and the sets that
+// mark it, a bit for each set in the order of mark_set.
+struct row_rule {
+    quarnel::mark_row row;
+    const char* name;
+    bool (*marks)(unsigned char byte, unsigned char next);
+    unsigned sets;
+};
+static const row_rule row_rules[] = {
+    {quarnel::row_lf, "LF", [](unsigned char b, unsigned char) { return b == '\n'; }, 0xf},
+    {quarnel::row_two_blanks, "two blanks",
+     [](unsigned char b, unsigned char n) { return b == ' ' && n == ' '; }, 0xf},
+    {quarnel::row_paren, "parenthesis", [](unsigned char b, unsigned char) { return b == '(' || b == ')'; }, 0xa},
+    {quarnel::row_box, "box", [](unsigned char b, unsigned char n) { return b == '\\' && n == 'h'; }, 0xa},
+    {quarnel::row_digit_colon, "digit colon",
+     [](unsigned char b, unsigned char n) { return b >= '0' && b <= '?' && n == ':'; }, 0xa},
+    {quarnel::row_rare, "rare",
+     [](unsigned char b, unsigned char) { return b == '\0' || b == '!' || b == '\r'; }, 0xf},
+    {quarnel::row_high, "high", [](unsigned char b, unsigned char) { return b >= 0x80; }, 0xc},
+};
+
 TEST(MarkingKernels, SameBitsAsScalar) {
     const std::vector<const kernel*> ks = kernels_here();
     constexpr std::size_t max_chunks = 64;
     constexpr std::size_t rows = quarnel::row_count;
-    // The sets that mark the bytes from 0x80 up.
-    const bool has_high_row[] = {false, false, true, true};
+    static_assert(sizeof row_rules / sizeof row_rules[0] == rows, "a rule for each row");
     std::mt19937 rng(64);
     for (int trial = 0; trial < 300; ++trial) {
         const std::size_t chunks = 1 + static_cast<std::size_t>(trial) % max_chunks;
@@ -63,6 +85,7 @@ TEST(MarkingKernels, SameBitsAsScalar) {
         if (trial % 2 == 0)
             for (char& c : bytes)
                 if (static_cast<unsigned char>(c) >= 0x80) c = 'z';
+        const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
         for (int set = 0; set < 4; ++set) {
             // Rows that start as neither zero nor ones, so that a kernel must write every mask of
             // its set's rows, zero ones too, and leave the other rows alone, as the block reader
@@ -76,27 +99,31 @@ TEST(MarkingKernels, SameBitsAsScalar) {
                 got_rows[k] = &got[k * max_chunks];
             }
             const unsigned want_found = quarnel::scalar_kernel.mark[set](bytes.data(), chunks, want_rows);
-            // The scalar kernel's row of the rare bytes holds the zero bytes, CRs and "!", and
-            // nothing else; its row of high bytes, those from 0x80 up.
-            const std::uint64_t* rare = want_rows[quarnel::row_rare];
-            const std::uint64_t* upper = want_rows[quarnel::row_high];
+            // The scalar kernel's rows hold what their rules say, byte by byte, and the rows of
+            // the other sets are left as they were.
             bool any = false;
             bool high = false;
-            for (std::size_t i = 0; i < chunks * chunk_size; ++i) {
-                const bool is = bytes[i] == '\0' || bytes[i] == '!' || bytes[i] == '\r';
-                any |= is;
-                high |= static_cast<unsigned char>(bytes[i]) >= 0x80;
-                ASSERT_EQ((rare[i / chunk_size] >> (i % chunk_size)) & 1, is ? 1U : 0U)
-                    << "set " << set << ", trial " << trial << ", byte " << i << " of value "
-                    << static_cast<int>(static_cast<unsigned char>(bytes[i]));
-                if (has_high_row[set]) {
-                    ASSERT_EQ((upper[i / chunk_size] >> (i % chunk_size)) & 1,
-                              static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1U : 0U)
-                        << "set " << set << ", trial " << trial << ", byte " << i;
+            for (const row_rule& rule : row_rules) {
+                const bool in_set = ((rule.sets >> set) & 1) != 0;
+                for (std::size_t c = 0; c < max_chunks; ++c) {
+                    std::uint64_t expected = unwritten;
+                    if (in_set && c < chunks) {
+                        expected = 0;
+                        for (std::size_t j = 0; j < chunk_size; ++j) {
+                            const std::size_t i = c * chunk_size + j;
+                            expected |= static_cast<std::uint64_t>(rule.marks(u[i], u[i + 1])) << j;
+                        }
+                        any |= rule.row == quarnel::row_rare && expected != 0;
+                        high |= rule.row == quarnel::row_high && expected != 0;
+                    }
+                    const std::uint64_t mask = want_rows[rule.row][c];
+                    ASSERT_EQ(mask, expected) << "set " << set << ", trial " << trial << ", row " << rule.name
+                                              << ", chunk " << c
+                                              << ", bit " << quarnel::trailing_zeros(mask ^ expected);
                 }
             }
             EXPECT_EQ((want_found & quarnel::marked_rare) != 0, any) << "set " << set << ", trial " << trial;
-            EXPECT_EQ((want_found & quarnel::marked_high) != 0, high && has_high_row[set]) << "set " << set << ", trial " << trial;
+            EXPECT_EQ((want_found & quarnel::marked_high) != 0, high) << "set " << set << ", trial " << trial;
             for (const kernel* k : ks) {
                 std::fill(got.begin(), got.end(), unwritten);
                 const unsigned got_found = k->mark[set](bytes.data(), chunks, got_rows);
