@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""Writes one pathological input to standard output: bench/cliffs.py NAME [START], where START is a
-short piece of a real log that the "zeros" input begins with; bench/cliffs.py --names lists them. Each input is small to describe and
-large enough that a reader which is not linear on it shows that plainly beside wc -l."""
+"""Writes one pathological input to standard output: bench/cliffs.py NAME [MATERIAL], where MATERIAL
+is real log material that the "zeros" and "brackets" inputs are made from; bench/cliffs.py --names
+lists them. Each input is small to describe and large enough that a reader which is not linear on it
+shows that plainly beside wc -l."""
 import sys
 
 MB = 1000000
 
 
-def zeros(start):
-    # A crash can leave a log whose tail the file system filled with zero bytes.
-    return start + b"\0" * (50 * MB)
+def zeros(material):
+    # A crash can leave a log whose tail the file system filled with zero bytes, after a short
+    # piece of real material.
+    return material[:4000] + b"\0" * (50 * MB)
+
+
+def brackets(material):
+    # Real material whose parentheses are all brackets: no group ever opens or closes, so the
+    # condensed text grows by every line, and a report keeps what it can use again and again.
+    material = material.translate(bytes.maketrans(b"()", b"[]"))
+    return material * (50 * MB // len(material) + 1)
 
 
 def close_open():
@@ -76,7 +85,9 @@ def bangs():
 
 INPUTS = {f.__name__.replace("_", "-"): f for f in (zeros, close_open, colons, overfull, closes, parens,
                                                      empty_lines, blank_lines, zero_lines, backslash_h,
-                                                     crs, bangs)}
+                                                     crs, bangs, brackets)}
+# The inputs made from real material.
+FROM_MATERIAL = (zeros, brackets)
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--names"]:
@@ -85,7 +96,7 @@ if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in INPUTS:
         sys.exit("usage: cliffs.py NAME [START]; NAME is one of " + " ".join(INPUTS))
     make = INPUTS[sys.argv[1]]
-    if make is zeros:
+    if make in FROM_MATERIAL:
         with open(sys.argv[2], "rb") as f:
             sys.stdout.buffer.write(make(f.read()))
     else:
