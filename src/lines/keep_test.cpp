@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "rules/error_forms.h"
+#include "rules/report_extent.h"
 
 // The text that keep_for_report leaves of text, whose open groups' "(" are at the offsets that
 // the text's "(" not closed by a ")" after them stand at, and the offsets moved with them.
@@ -53,4 +57,86 @@ TEST(KeepForReport, MovesTheGroupsOffsets) {
     std::vector<std::uint32_t> moved;
     EXPECT_EQ(kept("a\nbb\n(./x.tex\nc\n(./y.tex (./z\nd\n", false, &moved), "(./x.tex\n(./y.tex (./z\n");
     EXPECT_EQ(moved, (std::vector<std::uint32_t>{0, 9, 18}));
+}
+
+// The rule of keep_for_report line by line, as the header states it: a line is kept when it is the
+// line being read, holds the "(" of an open group or the line after it up to the closing quote of
+// a quoted name that it begins, or after an error line the last "(" that names the report's file,
+// or is one of the error line's that the report shows.
+static std::string kept_line_by_line(const std::string& text, const std::vector<std::uint32_t>& opens, bool error_seen) {
+    const char* t = text.data();
+    const std::size_t len = text.size();
+    const auto quote_end = [&](std::size_t q) {
+        if (q + 1 >= len || t[q + 1] != '"') return q;
+        const std::size_t close = q + 2 < len ? text.find('"', q + 2) : std::string::npos;
+        return close != std::string::npos ? close : len;
+    };
+    quarnel::error_line e{};
+    const bool found = quarnel::find_error_line(t, 0, len, &e) && e.stop < t + len;
+    const std::size_t error_at = found ? static_cast<std::size_t>(e.start - t) : len;
+    std::size_t keep_to = len;
+    if (found) {
+        const char* message = e.start + e.parts.message;
+        const char* lineref = quarnel::line_reference(message, t + len);
+        if (lineref != nullptr && lineref + 3 < t + len) {
+            const char* stop = quarnel::message_end(message, lineref, t + len);
+            const char* word = quarnel::line_number_end(lineref, t + len);
+            if (stop != t + len && word != t + len) keep_to = static_cast<std::size_t>((stop > word ? stop : word) - t);
+        }
+    }
+    std::size_t last_open = len;
+    if (error_seen && (!found || quarnel::rule_of(e.form).place == quarnel::place_from::groups)) {
+        const char* name = quarnel::open_group_name(t, found ? e.start + e.parts.message : t + len, t + len);
+        if (name != nullptr) last_open = static_cast<std::size_t>(name - 1 - t);
+    }
+    std::string out;
+    std::size_t g = 0;
+    std::size_t quoted_to = 0;
+    for (std::size_t a = 0; a < len;) {
+        const std::size_t nl = text.find('\n', a);
+        const std::size_t b = nl == std::string::npos ? len : nl + 1;
+        bool keep = t[b - 1] != '\n' || a < quoted_to || (a >= error_at && a < keep_to);
+        for (; !error_seen && g < opens.size() && opens[g] < b; ++g) {
+            keep = true;
+            quoted_to = std::max(quoted_to, quote_end(opens[g]) + 1);
+        }
+        if (last_open >= a && last_open < b) {
+            keep = true;
+            quoted_to = quote_end(last_open) + 1;
+        }
+        if (keep) out += text.substr(a, b - a);
+        a = b;
+    }
+    return out;
+}
+
+// Texts made of the pieces that the rule tells apart, each kept as the rule says, with the
+// groups' offsets moved to their "(" in what is kept.
+TEST(KeepForReport, KeepsWhatTheRuleSaysOfMadeUpTexts) {
+    const char* const pieces[] = {"(", "(./a.tex", ")", "\"", "(\"", "\n", "\n", "\n", "x", "a b", "! E",
+                                  "l.5 x", "./a.tex:3: E", "[\\directlua]:1: E", "\nl.7 y", "c\nd\n"};
+    std::uint32_t seed = 7;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const std::size_t n = next() % 40;
+        for (std::size_t k = 0; k < n; ++k) text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+        const bool error_seen = next() % 3 == 0;
+        std::vector<std::uint32_t> opens;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '(') opens.push_back(static_cast<std::uint32_t>(k));
+            if (text[k] == ')' && !opens.empty()) opens.pop_back();
+        }
+        const std::string want = kept_line_by_line(text, opens, error_seen);
+        std::vector<std::uint32_t> moved;
+        const std::string got = kept(text, error_seen, &moved);
+        ASSERT_EQ(got, want) << "text [" << text << "], error_seen " << error_seen;
+        if (error_seen) continue;
+        ASSERT_EQ(moved.size(), opens.size());
+        for (std::size_t k = 0; k < moved.size(); ++k)
+            ASSERT_EQ(got.substr(moved[k], 1), "(") << "group " << k << " of text [" << text << "]";
+    }
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/chars.h"
+#include "base/port.h"
 
 namespace quarnel {
 
@@ -114,17 +115,77 @@ error_form error_line_form(const char* s, std::size_t n, error_parts* parts) {
     return form;
 }
 
+// The bytes that begin the lines of the forms found by their first byte, and their number.
+struct first_byte_list {
+    char bytes[sizeof error_forms / sizeof *error_forms];
+    std::size_t count;
+};
+static constexpr first_byte_list first_byte_list_of() {
+    first_byte_list list{};
+    for (const error_form_rule& r : error_forms)
+        if (r.found == found_by::first_byte) list.bytes[list.count++] = r.byte;
+    return list;
+}
+static constexpr first_byte_list line_first_bytes = first_byte_list_of();
+
+// The offset of the first c in text[from, len), or len.
+static std::size_t next_byte(const char* text, std::size_t from, std::size_t len, char c) {
+    const void* p = from < len ? std::memchr(text + from, c, len - from) : nullptr;
+    return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - text) : len;
+}
+
+// The searches that find the lines of text[0, len) which the rows may find, the way the condenser
+// finds them in a block (found in error_forms.h): a line that begins with a first-byte form's
+// byte, one that holds a digit, a colon and a blank, and one that holds a "(" that a group form's
+// byte follows. A line that none of them finds is in no form. Each search gives the offset of its
+// next find at or after a line's start, and is asked again only once the lines are past it, so
+// that the text is searched at the speed of memchr, whatever its number of lines.
+static std::size_t next_at_line_start(const char* text, std::size_t line, std::size_t len) {
+    std::size_t next = len;
+    for (std::size_t i = 0; i < line_first_bytes.count; ++i) {
+        for (std::size_t p = line; (p = next_byte(text, p, next, line_first_bytes.bytes[i])) < next; ++p) {
+            if (p == line || text[p - 1] == '\n') {
+                next = p;
+                break;
+            }
+        }
+    }
+    return next;
+}
+
+static std::size_t next_line_number_end(const char* text, std::size_t line, std::size_t len) {
+    for (std::size_t p = line; (p = next_byte(text, p, len, ':')) < len; ++p)
+        if (p > line && is_digit(text[p - 1]) && p + 1 < len && text[p + 1] == ' ') return p;
+    return len;
+}
+
+static std::size_t next_group_form_open(const char* text, std::size_t line, std::size_t len) {
+    for (std::size_t p = line; (p = next_byte(text, p, len, '(')) < len; ++p)
+        if (p + 1 < len && found_so<found_by::group>(text[p + 1])) return p;
+    return len;
+}
+
 bool find_error_line(const char* text, std::size_t from, std::size_t len, error_line* found) {
+    std::size_t by_first = next_at_line_start(text, from, len);
+    std::size_t by_number = next_line_number_end(text, from, len);
+    std::size_t by_group = next_group_form_open(text, from, len);
     for (std::size_t at = from; at < len;) {
-        const void* nl = std::memchr(text + at, '\n', len - at);
-        const std::size_t stop = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - text) : len;
+        // Each find lies inside its line, and so the first of them in the first line found.
+        const std::size_t hit = std::min({by_first, by_number, by_group});
+        if (hit == len) return false;
+        const char* lf = find_last(text + at, '\n', hit - at);
+        const std::size_t start = lf != nullptr ? static_cast<std::size_t>(lf - text) + 1 : at;
+        const std::size_t stop = next_byte(text, hit, len, '\n');
         error_parts parts{};
-        const error_form form = error_line_form(text + at, stop - at, &parts);
+        const error_form form = error_line_form(text + start, stop - start, &parts);
         if (form != error_form::none) {
-            *found = {text + at, text + stop, form, parts};
+            *found = {text + start, text + stop, form, parts};
             return true;
         }
         at = stop + 1;
+        if (by_first < at) by_first = next_at_line_start(text, at, len);
+        if (by_number < at) by_number = next_line_number_end(text, at, len);
+        if (by_group < at) by_group = next_group_form_open(text, at, len);
     }
     return false;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -182,4 +184,43 @@ TEST(ErrorForms, RowsKeepTheirContract) {
     EXPECT_TRUE(quarnel::found_so<quarnel::found_by::group>('d'));
     EXPECT_FALSE(quarnel::found_so<quarnel::found_by::group>('e'));
     EXPECT_TRUE(quarnel::found_so<quarnel::found_by::first_byte>('!'));
+}
+
+// The first error line of made-up texts is the first line, from a line's start on, that
+// error_line_form finds in a form: the search that passes over the lines that no row's way of
+// finding its lines finds misses none.
+TEST(FindErrorLine, FindsTheFirstLineInAFormOfMadeUpTexts) {
+    const char* const pieces[] = {"\n", "\n", "x", " ", "!", "! E", "E", "Error 1", " (driver return code) generating output;",
+                                  "(d", "(", "1", ":", ": ", "1: ", "a.tex", ":12: y", "[a]", "...b", "./", "C:/"};
+    std::uint32_t seed = 11;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        std::string text;
+        const std::size_t n = next() % 30;
+        for (std::size_t k = 0; k < n; ++k) text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+        // The search from the start, or from the start of a line after it.
+        std::size_t from = 0;
+        if (next() % 2 == 0) {
+            const std::size_t nl = text.find('\n', next() % (text.size() + 1));
+            from = nl == std::string::npos ? 0 : nl + 1;
+        }
+        std::size_t want = std::string::npos;
+        for (std::size_t at = from; at < text.size();) {
+            const std::size_t nl = std::min(text.find('\n', at), text.size());
+            if (quarnel::error_line_form(text.data() + at, nl - at) != quarnel::error_form::none) {
+                want = at;
+                break;
+            }
+            at = nl + 1;
+        }
+        quarnel::error_line e{};
+        const bool found = quarnel::find_error_line(text.data(), from, text.size(), &e);
+        ASSERT_EQ(found, want != std::string::npos) << "text [" << text << "] from " << from;
+        if (found) {
+            ASSERT_EQ(static_cast<std::size_t>(e.start - text.data()), want) << "text [" << text << "] from " << from;
+        }
+    }
 }
