@@ -27,9 +27,14 @@ void set_progname(const char* invocation_name) {
 // Writes every logical line of stream to standard output, each followed by a newline.
 static void unwrap_log(std::FILE* stream) {
     for (;;) {
-        const std::size_t from = blk.pos;
-        if (const std::size_t to = pass_plain_batch(false).end; to > from) {
-            write_out(blk.bytes + from, to - from);
+        std::size_t from = blk.pos;
+        if (const plain_batch batch = pass_plain_batch(false); batch.end > from) {
+            // The bytes of the batch but those that its lines drop.
+            for (std::size_t i = 0; i < batch.drops; ++i) {
+                write_out(blk.bytes + from, batch.dropped[i] - from);
+                from = batch.dropped[i] + 1;
+            }
+            write_out(blk.bytes + from, batch.end - from);
             continue;
         }
         if (const long len = blank_line(false); len >= 0) {

@@ -171,6 +171,25 @@ static void count_opens(std::size_t depth) {
     for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(open_offsets[i]);
 }
 
+// The bytes that the lines of the batch being condensed drop (lines.h): batch_drops[next_drop,
+// drop_end) are still ahead.
+static const std::size_t* batch_drops;
+static std::size_t next_drop;
+static std::size_t drop_end;
+
+// The offset of the next byte that the batch drops, or SIZE_MAX.
+static std::size_t next_dropped() { return next_drop < drop_end ? batch_drops[next_drop] : SIZE_MAX; }
+
+// Appends bytes[from, to) but for the bytes that the batch drops there; none of them a
+// group-closing ")".
+static void append_kept(std::size_t from, std::size_t to) {
+    for (std::size_t d; (d = next_dropped()) < to; ++next_drop) {
+        append_bytes(blk.bytes + from, d - from);
+        from = d + 1;
+    }
+    append_bytes(blk.bytes + from, to - from);
+}
+
 // The start of the line in bytes[from, to) whose first "(", at p, may open the message of an error
 // line that the group forms find (a driver's failure, "Error 256 (driver return code) ..."), when
 // the line is one; else to. No stop shows such a line.
@@ -187,16 +206,25 @@ static std::size_t group_form_line_at(std::size_t from, std::size_t p, std::size
 // Most groups close in the stretch they open in, so their bytes are never copied: the text is kept
 // as if bytes[from, p) had been appended, with the bytes from out on still in the block, and each
 // "(" of the stretch still open is kept as the offset it would have in the text.
+// A byte that the batch drops is never copied: the stretch goes to the text up to it, and the next
+// begins after it.
 static std::size_t block_add_chars(std::size_t from, std::size_t to) {
     make_room(to - from);
     if (error_seen != 0) {
-        append_bytes(blk.bytes + from, to - from);
+        append_kept(from, to);
         return to;
     }
     std::size_t out = from;
     std::size_t depth = 0;
+    std::size_t dropped = next_dropped();
     bit_walk parens = walk_bits(blk.rows[row_paren], from, to);
     for (std::size_t p; (p = next_set(parens)) < to;) {
+        for (; dropped < p; dropped = (++next_drop, next_dropped())) {
+            append_bytes(blk.bytes + out, dropped - out);
+            count_opens(depth);
+            out = dropped + 1;
+            depth = 0;
+        }
         if (blk.bytes[p] == '(') {
             // The line's first "(", all before it taken: the text goes up to the line alone.
             if (found_so<found_by::group>(blk.bytes[p + 1]) && (to = group_form_line_at(from, p, to)) < p) break;
@@ -222,18 +250,22 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
         }
         out = p + 1;
     }
-    append_bytes(blk.bytes + out, to - out);
     count_opens(depth);
+    append_kept(out, to);
     return to;
 }
 
 // Condenses the batch of plain lines bytes[from, to), none of them an error line but perhaps the
 // first, or one that a group form finds, after which the batch goes on as the text after the first
-// error line. Each box warning's line and the lines it drops go one by one; the batch goes on after
-// them rather than being marked and searched again, so that no byte is searched for a warning
-// more than twice. When the dropping runs past the batch, pos is left at the batch's end
-// with skip_count set.
-static void condense_batch(std::size_t from, std::size_t to) {
+// error line; the bytes at drops[0, n) are not the lines'. Each box warning's line and the lines it
+// drops go one by one; the batch goes on after them rather than being marked and searched again, so
+// that no byte is searched for a warning more than twice. When the dropping runs past the batch, pos
+// is left at the batch's end with skip_count set; when it comes to a line that drops bytes, pos is
+// left there, for the line to be read whole.
+static void condense_batch(std::size_t from, std::size_t to, const std::size_t* drops, std::size_t n) {
+    batch_drops = drops;
+    next_drop = 0;
+    drop_end = n;
     while (from < to) {
         const std::size_t at = block_box_warning(from, to);
         const std::size_t lf = at < to ? last_bit(blk.rows[row_lf], from, at) : to;
@@ -248,6 +280,7 @@ static void condense_batch(std::size_t from, std::size_t to) {
         take(box_line);
         do {
             const std::size_t len = next_bit(blk.rows[row_lf], blk.pos, to) - blk.pos;
+            if (next_dropped() <= blk.pos + len) return;
             condense_line(blk.bytes + blk.pos, len);
             take(blk.pos + len + 1);
         } while (skip_count > 0 && blk.pos < to);
@@ -276,12 +309,12 @@ static bool condense_step() {
         const plain_batch batch = pass_plain_batch(error_seen == 0);
         if (batch.first_is_error) error_seen = 1;
         if (batch.end > from) {
-            condense_batch(from, batch.end);
+            condense_batch(from, batch.end, batch.dropped, batch.drops);
             return true;
         }
         if (const long len = blank_line(error_seen == 0); len >= 0) {
             take(from + 1);
-            condense_batch(from + 1, from + 1 + static_cast<std::size_t>(len) + 1);
+            condense_batch(from + 1, from + 1 + static_cast<std::size_t>(len) + 1, nullptr, 0);
             return true;
         }
     } else {

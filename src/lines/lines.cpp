@@ -28,12 +28,20 @@ static long line_ptr;
 // read; and the byte lengths of the pieces that the rule may continue.
 static bool banner_pending;
 static wrap_span full_lengths;
+// Whether the condenser reads the batches, which looks for box warnings and error lines in them.
+static bool condensing;
+
+// The offsets of the bytes that the lines of the last batch drop, in order.
+static constexpr std::size_t drop_room = 256;
+static std::size_t dropped_at[drop_room];
+static std::size_t drop_count;
 
 void begin_input(bool text_rows) {
     begin_blocks(text_rows);
     choose_wrap_rule("", 0);
     full_lengths = continued_lengths();
     banner_pending = true;
+    condensing = text_rows;
 }
 
 // Reads one physical line into line at pos, up to and including its LF or until the room is
@@ -221,6 +229,100 @@ static bool needs_get_line(std::size_t pos, std::size_t lf) {
     return rare || block_piece_goes_on(blk.bytes[pos], pos, lf);
 }
 
+// Adds bytes[at] to the bytes that the batch drops; false when it has no room for more.
+static bool drop_byte(std::size_t at) {
+    if (drop_count == drop_room) return false;
+    dropped_at[drop_count++] = at;
+    return true;
+}
+
+// Whether the physical line bytes[t, lf) starts a logical line of its own, as next_starts_own_line
+// tells it with the line in the block.
+static bool block_starts_own_line(std::size_t t, std::size_t lf) {
+    const char* p = blk.bytes + t;
+    const std::size_t avail = blk.end - t;
+    if (p[0] == '!' || (avail >= 3 && p[0] == 'l' && p[1] == '.' && is_digit(p[2]))) return true;
+    return has_anchor(p, avail) && is_anchored_file_line(p, lf - t < line_room ? lf - t : line_room);
+}
+
+// The end of the logical line that begins at the line start at, just after the LF of its last
+// piece, when the line lies whole in the block and get_line would make it of its bytes as they
+// stand, or by dropping the first of two blanks that begin a piece and the LFs that join full
+// pieces: their offsets are added to the dropped bytes. 0 when the line must go through get_line:
+// it holds a zero byte, does not fit the room that get_line reads its pieces into, runs past the
+// block or needs the byte after it, or the batch has no room for more dropped bytes.
+static std::size_t block_line_end(std::size_t at) {
+    const std::size_t drops = drop_count;
+    bool first_piece = true;
+    char first = '\0';
+    // The logical line's length before the piece at p.
+    std::size_t len = 0;
+    for (std::size_t p = at;;) {
+        const std::size_t lf = next_bit(blk.rows[row_lf], p, blk.end);
+        // read_piece gives a piece the room that the line has left, its LF included.
+        if (lf == blk.end || blk.zero < lf || lf - p + 1 > line_room - len) break;
+        if (lf - p >= 2 && blk.bytes[p] == ' ' && blk.bytes[p + 1] == ' ') {
+            if (!drop_byte(p)) break;
+            ++p;
+        }
+        const std::size_t n = lf - p;
+        if (first_piece) first = n > 0 ? blk.bytes[p] : '\0';
+        // Whether the piece goes on, as piece_goes_on tells it.
+        if (n - full_lengths.least > full_lengths.most - full_lengths.least) return lf + 1;
+        int next = -1;
+        if (needs_next_byte(n)) {
+            if (lf + 1 >= blk.end) break;
+            next = static_cast<unsigned char>(blk.bytes[lf + 1]);
+        }
+        if (!piece_is_full(first, blk.bytes + p, n, next)) return lf + 1;
+        const std::size_t t = lf + 1;
+        const std::size_t next_lf = t < blk.end ? next_bit(blk.rows[row_lf], t, blk.end) : blk.end;
+        if (next_lf == blk.end || blk.zero < next_lf) break;
+        if (first_piece && first == '(') {
+            const std::size_t room = line_room - n;
+            if (!name_goes_on(blk.bytes + p, n, blk.bytes + t, next_lf - t < room ? next_lf - t : room)) return lf + 1;
+        }
+        if (block_starts_own_line(t, next_lf)) return lf + 1;
+        if (!drop_byte(lf)) break;
+        len += n;
+        p = t;
+        first_piece = false;
+    }
+    drop_count = drops;
+    return 0;
+}
+
+// Whether the condenser can take the logical line bytes[at, end) in a batch, whose dropped bytes
+// are those from dropped_at[from] on: it finds box warnings and, with find_errors, error lines from
+// the rows, each in the physical line of its bytes, so none may lie in the line, nor be made by the
+// LFs that it drops. No error form begins with a blank, and each is found in one of the ways of the
+// contract of error_forms.h: by its first byte, a digit, a colon and a blank, or a "(" that a group
+// form's byte follows.
+static bool condensable_line(std::size_t at, std::size_t end, std::size_t from, bool find_errors) {
+    if (next_bit(blk.rows[row_box], at, end) < end) return false;
+    for (std::size_t i = from; i < drop_count; ++i) {
+        const std::size_t d = dropped_at[i];
+        if (blk.bytes[d] == '\n' && blk.bytes[d - 1] == '\\' && blk.bytes[d + 1] == 'h') return false;
+        if (find_errors && blk.bytes[d] == '\n' && is_digit(blk.bytes[d - 1]) && blk.bytes[d + 1] == ':') return false;
+    }
+    if (!find_errors) return true;
+    if (found_so<found_by::first_byte>(blk.bytes[at]) || next_bit(blk.rows[row_digit_colon], at, end) < end) return false;
+    for (bit_walk w = walk_bits(blk.rows[row_paren], at, end);;) {
+        const std::size_t p = next_set(w);
+        if (p == end) return true;
+        if (blk.bytes[p] == '(' && (found_so<found_by::group>(blk.bytes[p + 1]) || blk.bytes[p + 1] == '\n')) return false;
+    }
+}
+
+// The end of the line at the line start at when the batch can take it, else 0.
+static std::size_t taken_line_end(std::size_t at, bool find_errors) {
+    const std::size_t from = drop_count;
+    const std::size_t end = block_line_end(at);
+    if (end == 0 || drop_count == from || !condensing || condensable_line(at, end, from, find_errors)) return end;
+    drop_count = from;
+    return 0;
+}
+
 long plain_line() {
     const std::size_t lf = next_bit(blk.rows[row_lf], blk.pos, blk.end);
     if (lf == blk.end || needs_get_line(blk.pos, lf)) return -1;
@@ -257,25 +359,38 @@ static line_kind block_line_kind(std::size_t at, std::size_t lf) {
     return error_line_form(blk.bytes + at, lf - at) != error_form::none ? line_kind::error : line_kind::plain;
 }
 
-// The batch's first line is looked at on its own, the rest found from the stop bits.
+// The batch's first line is looked at on its own, the rest found from the stop bits; a line that
+// get_line would make of more than its bytes as they stand is taken with bytes dropped when it can
+// be.
 plain_batch pass_plain_batch(bool find_errors) {
     const std::size_t start = blk.pos;
+    drop_count = 0;
     // The error lines that a line number ends are looked for only while errors are.
     const block_stops stops = stops_of_block(find_errors);
     const std::size_t end = stops.lines_end;
-    if (start >= end) return {start, false};
-    std::size_t lf = next_bit(blk.rows[row_lf], start, blk.end);
-    if (needs_get_line(start, lf)) return {start, false};
-    const line_kind first = find_errors ? block_line_kind(start, lf) : line_kind::plain;
-    if (first == line_kind::split) return {start, false};
-    bit_walk walk = walk_bits(stops.bits, lf + 1, end);
+    if (start >= end) return {start, false, dropped_at, 0};
+    // Just after the last line taken.
+    std::size_t taken = taken_line_end(start, find_errors);
+    if (taken == 0) return {start, false, dropped_at, 0};
+    // A line that drops bytes is no error line.
+    line_kind first = line_kind::plain;
+    if (find_errors && drop_count == 0) {
+        first = block_line_kind(start, taken - 1);
+        if (first == line_kind::split) return {start, false, dropped_at, 0};
+    }
+    bit_walk walk = walk_bits(stops.bits, taken, end);
     std::size_t at;
     while ((at = next_set(walk)) < end) {
-        lf = next_bit(blk.rows[row_lf], at, blk.end);
-        if (needs_get_line(at, lf) || (find_errors && block_line_kind(at, lf) != line_kind::plain)) break;
+        // The stops of the pieces that a line taken joins.
+        if (at < taken) continue;
+        const std::size_t drops = drop_count;
+        const std::size_t line_end = taken_line_end(at, find_errors);
+        if (line_end == 0 || (find_errors && drop_count == drops && block_line_kind(at, line_end - 1) != line_kind::plain))
+            break;
+        taken = line_end;
     }
     take(at);
-    return {at, first == line_kind::error};
+    return {at, first == line_kind::error, dropped_at, drop_count};
 }
 
 }  // namespace quarnel

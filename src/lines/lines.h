@@ -27,15 +27,21 @@ int get_line(std::FILE* stream);
 // The length of the logical line that get_line read last.
 std::size_t line_length();
 
-// Moves the block's pos past the batch of plain lines that starts there: physical lines that are
-// logical lines as they stand, each with its LF; returns where the batch ends, the pos it leaves.
-// With find_errors, an error line ends the batch before it, unless it is the batch's first line,
-// and first_is_error says whether it is, so that one batch is condensed under one state of the
-// condenser; a line that holds a Lua error after a ")", which the condenser splits, ends the batch
-// before it, and is left to get_line when it comes first.
+// Moves the block's pos past the batch of plain lines that starts there: logical lines that lie
+// whole in the block, each with its LF, and are their bytes as they stand but for the bytes at the
+// offsets dropped[0, drops), in order: the first of two blanks that begin a piece, and the LF that
+// joins a full piece to the next. Returns where the batch ends, the pos it leaves, and the bytes
+// dropped, which the next batch overwrites. With find_errors, an error line ends the batch before
+// it, unless it is the batch's first line, and first_is_error says whether it is, so that one
+// batch is condensed under one state of the condenser; a line that holds a Lua error after a ")",
+// which the condenser splits, ends the batch before it, and is left to get_line when it comes
+// first. For the condenser, no line that drops bytes holds a box warning, nor, with find_errors,
+// could be an error line.
 struct plain_batch {
     std::size_t end;
     bool first_is_error;
+    const std::size_t* dropped;
+    std::size_t drops;
 };
 plain_batch pass_plain_batch(bool find_errors);
 

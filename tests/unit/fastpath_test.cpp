@@ -243,3 +243,53 @@ TEST(FastPath, PiecesAtTheEndOfABlockMatchTheReference) {
                             std::string(row.banner, 20) + ", last line without a LF");
     }
 }
+
+// A batch takes a logical line whose pieces lie in the block, dropping the LFs that join them and
+// the first of two blanks that begin a piece; for the condenser, not one that holds a box warning
+// or could be an error line, even where the parts that make it one lie on both sides of a join.
+TEST(FastPath, LinesThatDropBytesMatchTheReference) {
+    // A piece of 79 bytes that begins with head and ends with tail, filled with fill.
+    const auto piece = [](const std::string& head, const std::string& tail, char fill = 'p') {
+        return head + std::string(79 - head.size() - tail.size(), fill) + tail + "\n";
+    };
+    const std::string plain = "(./a.tex\nplain line\n";
+    const struct {
+        const char* label;
+        std::string lines;
+    } rows[] = {
+        {"two pieces", piece("", "") + "rest\n"},
+        {"three pieces", piece("a", "") + piece("b", "") + "rest\n"},
+        {"a line with two blanks", "  two blanks\n"},
+        {"a piece with two blanks", piece("  ", "") + "rest\n"},
+        {"a next piece with two blanks", piece("x", "") + "  rest\n"},
+        {"a next piece of blanks alone", piece("x", "") + "  \n"},
+        {"groups across the join", piece("(b.tex", "(c.tex") + "more) (d.tex)\n) after\n"},
+        {"a group closed across the join", piece("(b.tex", "") + "more)\n"},
+        {"a box warning in a piece", piece("Overfull \\hbox (1pt too wide) in ", "") + "rest\n" + "dropped\n"},
+        {"a box warning across the join", piece("", "full \\h") + "box (1pt)\nnext\n"},
+        {"a box warning's backslash at the join", piece("", "full \\") + "hbox (1pt)\nnext\n"},
+        {"a line number across the join", piece("./", "a.tex:5") + ": Undefined\nl.5 x\n) after\n"},
+        {"a line number's colon at the join", piece("./", "a.tex:5:") + " Undefined\nl.5 x\n) after\n"},
+        {"a line number in the next piece", piece("./a.tex", "") + ":5: Undefined\nl.5 x\n) after\n"},
+        {"a Lua error after a close across the join", piece("(x.luc", ")[\\directlua]") + ":1: nil\nl.2 y\n"},
+        {"a driver's failure across the join", piece("Error ", "", '9') + " (driver return code) generating output;\n) after\n"},
+        {"a driver's ( at the join", piece("Error ", " (", '9') + "driver return code) generating output;\n) after\n"},
+        {"a driver's failure in a piece", piece("Error 256 (driver return code) generating output;", "") + "more\n) after\n"},
+        {"a ! line that goes on", piece("! Undefined", "") + "more\nl.3 z\n) after\n"},
+        {"an error line after a joined one", piece("", "") + "rest\n! Undefined.\nl.4 q\n"},
+        {"a line reference after a piece", piece("", "") + "l.5 x\n"},
+        {"a ! after a piece", piece("", "") + "! E\nl.5 x\n"},
+        {"an anchored file line after a piece", piece("", "") + "./a.tex:5: E\nl.5 x\n"},
+        {"a file name that goes on", piece("(./dir/", "") + "name.tex)\n"},
+        {"a file name that ends at the break", piece("(./dir/x.tex", "") + "File: x.tex 2023\n"},
+    };
+    for (const auto& row : rows) {
+        // After the first line, in the middle of a block; after an error line, whose text the
+        // condenser only appends to; and many in a row, more than a batch keeps the drops of.
+        std::string many;
+        while (many.size() < 60000) many += row.lines;
+        for (const std::string& log : {plain + row.lines + "end\n", "x\n! E\nl.1 a\n" + row.lines + "end\n",
+                                       plain + many + "! last\nl.9 w\n"})
+            expect_as_reference(log, row.label, every_mode, log.size() < 1000);
+    }
+}
