@@ -260,8 +260,7 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
 // error line; the bytes at drops[0, n) are not the lines'. Each box warning's line and the lines it
 // drops go one by one; the batch goes on after them rather than being marked and searched again, so
 // that no byte is searched for a warning more than twice. When the dropping runs past the batch, pos
-// is left at the batch's end with skip_count set; when it comes to a line that drops bytes, pos is
-// left there, for the line to be read whole.
+// is left at the batch's end with skip_count set.
 static void condense_batch(std::size_t from, std::size_t to, const std::size_t* drops, std::size_t n) {
     batch_drops = drops;
     next_drop = 0;
@@ -279,10 +278,17 @@ static void condense_batch(std::size_t from, std::size_t to, const std::size_t* 
         if (at == to) break;
         take(box_line);
         do {
-            const std::size_t len = next_bit(blk.rows[row_lf], blk.pos, to) - blk.pos;
-            if (next_dropped() <= blk.pos + len) return;
-            condense_line(blk.bytes + blk.pos, len);
-            take(blk.pos + len + 1);
+            std::size_t lf = next_bit(blk.rows[row_lf], blk.pos, to);
+            if (next_dropped() > lf) {
+                condense_line(blk.bytes + blk.pos, lf - blk.pos);
+            } else {
+                // A line that drops bytes, which only a box warning's line drops here: it holds no
+                // box warning and is no error line, so it goes whole, to the LF that it keeps.
+                for (std::size_t d; (d = next_dropped()) <= lf; ++next_drop)
+                    if (d == lf) lf = next_bit(blk.rows[row_lf], lf + 1, to);
+                --skip_count;
+            }
+            take(lf + 1);
         } while (skip_count > 0 && blk.pos < to);
         from = blk.pos;
     }

@@ -266,6 +266,9 @@ TEST(FastPath, LinesThatDropBytesMatchTheReference) {
         {"groups across the join", piece("(b.tex", "(c.tex") + "more) (d.tex)\n) after\n"},
         {"a group closed across the join", piece("(b.tex", "") + "more)\n"},
         {"a box warning in a piece", piece("Overfull \\hbox (1pt too wide) in ", "") + "rest\n" + "dropped\n"},
+        {"a box warning's line before a joined one", "Overfull \\hbox (1pt too wide) in paragraph\n" + piece("[]", "") +
+                                                          "goes on\nkept\n"},
+        {"a box warning's line before a line with two blanks", "Overfull \\hbox (1pt too wide)\n  blanks\nkept\n"},
         {"a box warning across the join", piece("", "full \\h") + "box (1pt)\nnext\n"},
         {"a box warning's backslash at the join", piece("", "full \\") + "hbox (1pt)\nnext\n"},
         {"a line number across the join", piece("./", "a.tex:5") + ": Undefined\nl.5 x\n) after\n"},
