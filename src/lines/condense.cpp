@@ -55,10 +55,35 @@ static std::size_t groups;
 static int error_seen;
 static int skip_count;
 
+// The text that the batches have given and that is not copied yet, which follows text[0,
+// text_ptr): runs of the block's bytes, held_bytes of them in all. Most groups close in the block
+// they open in, so their bytes are never copied; the runs are copied to the text before anything
+// reads it or the block is read again (flush_text).
+struct block_run {
+    std::size_t from;
+    std::size_t to;
+};
+static constexpr std::size_t run_room = 512;
+static block_run runs[run_room];
+static std::size_t run_count;
+static std::size_t held_bytes;
+
+// Groups whose "(" is in the runs and that are still open: the offset that each "(" has in the
+// text, the run that holds it (run_count while that is the one being taken) and its offset in the
+// block. With more of them than this, the runs so far go to the text, where close_group finds them.
+static constexpr std::size_t open_room = 64;
+static std::size_t open_offsets[open_room];
+static std::size_t open_runs[open_room];
+static std::size_t open_at[open_room];
+static std::size_t open_count;
+
+static void flush_text();
+
 // Makes room for n more characters before a report's text is appended to: when they would not fit,
 // the text keeps only what a report can use, and overflows when that passes text_size.
 static void make_room(std::size_t n) {
-    if (!for_report_text || n <= text_limit - text_ptr) return;
+    if (!for_report_text || n <= text_limit - text_ptr - held_bytes) return;
+    flush_text();
     text_ptr = keep_for_report(text, text_ptr, group_starts, groups, error_seen != 0);
     if (error_seen != 0) groups = 0;
     ++times_kept;
@@ -135,6 +160,7 @@ static void condense_line(const char* p, std::size_t len) {
         --skip_count;
         return;
     }
+    flush_text();
     if (error_seen == 0) {
         if (const std::size_t lua = lua_error_after_close(p, len); lua != 0) {
             add_chars(p, lua, 0);
@@ -161,14 +187,26 @@ static std::size_t block_box_warning(std::size_t from, std::size_t to) {
     return to;
 }
 
-// Room for the groups that open in one stretch of the block and are still open; with more, the
-// stretch so far goes to the text, where close_group finds them.
-static constexpr std::size_t open_room = 64;
-static std::size_t open_offsets[open_room];
+// Copies the runs, and the one being taken, bytes[from, to), to the text, whose "(" of the groups
+// still open are then the text's own.
+static void copy_runs(std::size_t from, std::size_t to) {
+    for (std::size_t i = 0; i < run_count; ++i) append_bytes(blk.bytes + runs[i].from, runs[i].to - runs[i].from);
+    append_bytes(blk.bytes + from, to - from);
+    for (std::size_t i = 0; i < open_count; ++i) group_starts[groups++] = static_cast<std::uint32_t>(open_offsets[i]);
+    run_count = open_count = held_bytes = 0;
+}
 
-// Counts the first depth groups of open_offsets, whose "(" are in the text now, as the text's own.
-static void count_opens(std::size_t depth) {
-    for (std::size_t i = 0; i < depth; ++i) group_starts[groups++] = static_cast<std::uint32_t>(open_offsets[i]);
+static void flush_text() {
+    if (run_count != 0 || open_count != 0) copy_runs(0, 0);
+}
+
+// Adds bytes[from, to) to the runs; false when they have no room left.
+static bool add_run(std::size_t from, std::size_t to) {
+    if (from == to) return true;
+    if (run_count == run_room) return false;
+    runs[run_count++] = {from, to};
+    held_bytes += to - from;
+    return true;
 }
 
 // The bytes that the lines of the batch being condensed drop (lines.h): batch_drops[next_drop,
@@ -202,56 +240,64 @@ static std::size_t group_form_line_at(std::size_t from, std::size_t p, std::size
 }
 
 // Appends bytes[from, to), closing a group at each ")" unless an error line has been seen, up to
-// the first error line that a group form finds; returns where it stopped.
-// Most groups close in the stretch they open in, so their bytes are never copied: the text is kept
-// as if bytes[from, p) had been appended, with the bytes from out on still in the block, and each
-// "(" of the stretch still open is kept as the offset it would have in the text.
-// A byte that the batch drops is never copied: the stretch goes to the text up to it, and the next
-// begins after it.
+// the first error line that a group form finds; returns where it stopped. Before the first error
+// line the bytes go to the runs, up to each byte that the batch drops and each ")", which takes the
+// text back to its group's "(": to that "(" in the runs, which is cut there, or, for a group that
+// opened before them, to the text's own, with the runs gone.
 static std::size_t block_add_chars(std::size_t from, std::size_t to) {
     make_room(to - from);
     if (error_seen != 0) {
+        flush_text();
         append_kept(from, to);
         return to;
     }
+    // The run being taken begins at out: the last run goes on when the bytes follow it.
     std::size_t out = from;
-    std::size_t depth = 0;
+    if (run_count > 0 && runs[run_count - 1].to == from) {
+        out = runs[--run_count].from;
+        held_bytes -= from - out;
+    }
     std::size_t dropped = next_dropped();
     bit_walk parens = walk_bits(blk.rows[row_paren], from, to);
     for (std::size_t p; (p = next_set(parens)) < to;) {
         for (; dropped < p; dropped = (++next_drop, next_dropped())) {
-            append_bytes(blk.bytes + out, dropped - out);
-            count_opens(depth);
+            if (!add_run(out, dropped)) copy_runs(out, dropped);
             out = dropped + 1;
-            depth = 0;
         }
         if (blk.bytes[p] == '(') {
             // The line's first "(", all before it taken: the text goes up to the line alone.
             if (found_so<found_by::group>(blk.bytes[p + 1]) && (to = group_form_line_at(from, p, to)) < p) break;
-            if (depth == open_room) {
-                append_bytes(blk.bytes + out, p - out);
-                count_opens(depth);
+            if (open_count == open_room || run_count == run_room) {
+                copy_runs(out, p);
                 out = p;
-                depth = 0;
             }
-            open_offsets[depth++] = text_ptr + (p - out);
+            open_offsets[open_count] = text_ptr + held_bytes + (p - out);
+            open_runs[open_count] = run_count;
+            open_at[open_count++] = p;
             continue;
         }
         // The text would reach this length before the ")" shortened it.
-        if (p - out > text_limit - text_ptr) overflow();
-        if (depth == 0) {
-            // No "(" lies between out and p (each one there was closed, and out moved past it),
-            // so the ")" would take those bytes away with its group: they are not copied at all.
+        if (p - out > text_limit - text_ptr - held_bytes) overflow();
+        if (open_count == 0) {
             close_group();
-        } else if (const std::size_t open = open_offsets[--depth]; open >= text_ptr) {
-            append_bytes(blk.bytes + out, open - text_ptr);
+            run_count = held_bytes = 0;
         } else {
-            text_ptr = open;
+            // The runs after the one that holds the "(" go, and that one ends there.
+            const std::size_t g = --open_count;
+            const std::size_t r = open_runs[g];
+            const std::size_t start = r < run_count ? runs[r].from : out;
+            run_count = r;
+            held_bytes = open_offsets[g] - text_ptr - (open_at[g] - start);
+            add_run(start, open_at[g]);
         }
         out = p + 1;
     }
-    count_opens(depth);
-    append_kept(out, to);
+    for (; dropped < to; dropped = (++next_drop, next_dropped())) {
+        if (!add_run(out, dropped)) copy_runs(out, dropped);
+        out = dropped + 1;
+    }
+    if (!add_run(out, to)) copy_runs(out, to);
+    if (held_bytes > text_limit - text_ptr) overflow();
     return to;
 }
 
@@ -298,6 +344,7 @@ static void condense_batch(std::size_t from, std::size_t to, const std::size_t* 
 void begin_condensing(std::FILE* stream, bool for_report) {
     text_ptr = 0;
     groups = 0;
+    run_count = held_bytes = open_count = 0;
     error_seen = 0;
     skip_count = 0;
     times_kept = 0;
@@ -306,7 +353,10 @@ void begin_condensing(std::FILE* stream, bool for_report) {
     text_limit = for_report ? report_room : text_size;
 }
 
-condensed_text condensed() { return {text, text_ptr, error_seen != 0, times_kept}; }
+condensed_text condensed() {
+    flush_text();
+    return {text, text_ptr, error_seen != 0, times_kept};
+}
 
 // Condenses the next batch or line; false at the end of the input.
 static bool condense_step() {
@@ -332,6 +382,8 @@ static bool condense_step() {
             return true;
         }
     }
+    // The block is read again for the line.
+    flush_text();
     if (get_line(condensed_stream) == 0) return false;
     condense_line(line, line_length());
     return true;
@@ -344,7 +396,10 @@ bool condense_more() {
     return true;
 }
 
-void end_condensing() { text[text_ptr] = '\0'; }
+void end_condensing() {
+    flush_text();
+    text[text_ptr] = '\0';
+}
 
 void condense_log(std::FILE* stream) {
     begin_condensing(stream, false);

@@ -138,10 +138,15 @@ TEST(FastPath, EveryModeMatchesTheReference) {
 }
 
 // Logs whose groups the fast path could get wrong: deeper nesting inside one batch of lines than
-// it keeps track of, groups that close in later batches, and closes with no group left open.
+// it keeps track of, more groups closed among the bytes not copied yet than it keeps the runs of,
+// groups that close in later batches, and closes with no group left open.
 TEST(FastPath, DeepGroupsMatchTheReference) {
     const std::string opens(150, '('), closes(120, ')');
+    std::string runs = "x\n(\n";
+    for (int i = 0; i < 3000; ++i) runs += i % 40 == 39 ? "a(b)\n" : "a(b)";
     const std::string logs[] = {
+        runs + ")\nrest\n",
+        runs + "\n" + opens + runs + ")\n! E\nl.1 x\n",
         "x\n" + opens + "\n" + closes + "\nrest\n",
         "x\n" + opens + "a" + closes + "b\n",
         "x\n(a (b (c\n" + std::string(79, 'w') + "\n) d) e\n)) f (g\n",
