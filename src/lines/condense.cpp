@@ -324,17 +324,17 @@ static void condense_batch(std::size_t from, std::size_t to, const std::size_t* 
         if (at == to) break;
         take(box_line);
         do {
-            std::size_t lf = next_bit(blk.rows[row_lf], blk.pos, to);
-            if (next_dropped() > lf) {
-                condense_line(blk.bytes + blk.pos, lf - blk.pos);
+            std::size_t end = next_bit(blk.rows[row_lf], blk.pos, to);
+            if (next_dropped() > end) {
+                condense_line(blk.bytes + blk.pos, end - blk.pos);
             } else {
                 // A line that drops bytes, which only a box warning's line drops here: it holds no
                 // box warning and is no error line, so it goes whole, to the LF that it keeps.
-                for (std::size_t d; (d = next_dropped()) <= lf; ++next_drop)
-                    if (d == lf) lf = next_bit(blk.rows[row_lf], lf + 1, to);
+                for (std::size_t d; (d = next_dropped()) <= end; ++next_drop)
+                    if (d == end) end = next_bit(blk.rows[row_lf], end + 1, to);
                 --skip_count;
             }
-            take(lf + 1);
+            take(end + 1);
         } while (skip_count > 0 && blk.pos < to);
         from = blk.pos;
     }
