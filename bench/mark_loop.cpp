@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "marking/blocks.h"
 #include "marking/marks.h"
 
 using namespace quarnel;
 
-static constexpr std::size_t buffer_size = 1 << 16;
+static constexpr std::size_t buffer_size = block_size;
 static constexpr std::size_t chunks_room = buffer_size / chunk_size + 1;
 static char buffer[buffer_size + chunk_size + 1];
 static std::uint64_t bits[row_count][chunks_room];

@@ -319,9 +319,19 @@ TEST(GetLine, JoinStopsAtLastOffset) {
     EXPECT_EQ(got[2].size(), 73U * 79U);
 }
 
-// A CR LF pair is one line end wherever the stream's reads happen to split it.
+// The offsets from before to after bytes around the end of the first section of a block and of
+// the first block.
+static std::vector<std::size_t> near_ends(std::size_t before, std::size_t after) {
+    std::vector<std::size_t> offsets;
+    for (const std::size_t end : {quarnel::section_size, quarnel::block_size})
+        for (std::size_t at = end - before; at <= end + after; ++at) offsets.push_back(at);
+    return offsets;
+}
+
+// A CR LF pair is one line end wherever the stream's reads happen to split it, and wherever a
+// section of the block ends.
 TEST(GetLine, CrLfAcrossReads) {
-    for (std::size_t at = (1U << 16) - 3; at <= (1U << 16) + 3; ++at) {
+    for (const std::size_t at : near_ends(3, 3)) {
         std::string input;
         std::vector<std::string> expected;
         while (input.size() + 5002 < at) {
@@ -341,21 +351,24 @@ TEST(GetLine, CrLfAcrossReads) {
 TEST(GetLine, CrLfAfterTheFirstBlock) {
     std::string input;
     std::vector<std::string> expected;
-    for (int i = 0; i < 30000; ++i) {
+    // Lines of three bytes, enough for a block and a half.
+    const std::size_t lines = quarnel::block_size / 2;
+    for (std::size_t i = 0; i < lines; ++i) {
         input += i % 1000 == 0 ? "a\rb\n" : "ab\n";
         expected.emplace_back(i % 1000 == 0 ? "a\rb" : "ab");
     }
-    for (int i = 0; i < 30000; ++i) {
+    for (std::size_t i = 0; i < lines; ++i) {
         input += i % 1000 == 0 ? "c\rd\r\n" : "cd\r\n";
         expected.emplace_back(i % 1000 == 0 ? "c\rd" : "cd");
     }
     EXPECT_EQ(logical_lines(input), expected);
 }
 
-// A line that follows a piece of 79 is looked at before it is read, wherever the block ends.
+// A line that follows a piece of 79 is looked at before it is read, wherever the block or a
+// section of it ends.
 TEST(GetLine, ErrorLineAfterAPieceAcrossReads) {
     const char* const nexts[] = {"! E", "l.5 x", "l.x", "l5", "!", "l.", "l.5"};
-    for (std::size_t at = (1U << 16) - 4; at <= (1U << 16) + 1; ++at) {
+    for (const std::size_t at : near_ends(4, 1)) {
         for (const char* next : nexts) {
             for (const char* end : {"\n", "\r\n"}) {
                 std::string input;

@@ -62,7 +62,7 @@ static constexpr char filler_byte = 'x';
 
 void begin_blocks(bool text_rows) {
     blk.pos = blk.end = blk.zero = 0;
-    blk.has_rare = blk.has_high = false;
+    blk.rare_sections = blk.high_sections = 0;
     held_count = 0;
     at_end = false;
     pairs_seen = false;
@@ -80,48 +80,63 @@ int input_error() {
 }
 
 // A search rather than a walk over the rare row, which a log may fill with CRs or "!": each
-// search starts where the last one ended, and steps over them at the speed of memchr.
+// search starts where the last one ended, and steps over them at the speed of memchr, in the
+// sections that hold a rare byte alone.
 std::size_t next_zero(std::size_t from, std::size_t limit) {
-    if (from >= limit) return limit;
-    const void* z = std::memchr(blk.bytes + from, '\0', limit - from);
-    return z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - blk.bytes) : limit;
+    for (std::size_t at = from; at < limit;) {
+        const std::size_t section = at / section_size;
+        const std::size_t end = (section + 1) * section_size < limit ? (section + 1) * section_size : limit;
+        if (((blk.rare_sections >> section) & 1) != 0) {
+            if (const void* z = std::memchr(blk.bytes + at, '\0', end - at))
+                return static_cast<std::size_t>(static_cast<const char*>(z) - blk.bytes);
+        }
+        at = end;
+    }
+    return limit;
 }
 
-// Marks bytes[0, len) for set into bits, the rest of the last chunk filled with a byte that no
-// pattern takes and the two chunks after it, which a look 128 bytes on reads, left without bits;
-// no reader looks further, so the rest of the rows stays as it is, which spares a short read the
-// clearing of whole rows. Returns what mark_chunks found.
-template <std::size_t n>
-static unsigned mark(mark_set set, std::size_t len, std::uint64_t* const (&bits)[n]) {
+// Marks bytes[0, len) for set into the rows a section at a time, the rest of the last chunk filled
+// with a byte that no pattern takes and the two chunks after it, which a look 128 bytes on reads,
+// left without bits; no reader looks further, so the rest of the rows stays as it is, which spares
+// a short read the clearing of whole rows. Sets the block's sections of rare and high bytes.
+static void mark(mark_set set, std::size_t len) {
+    constexpr std::size_t section_chunks = section_size / chunk_size;
     const std::size_t chunks = (len + chunk_size - 1) / chunk_size;
     std::memset(blk.bytes + len, filler_byte, chunks * chunk_size + 1 - len);
-    const unsigned found = mark_chunks(set, blk.bytes, chunks, bits);
-    for (std::uint64_t* b : bits) b[chunks] = b[chunks + 1] = 0;
-    return found;
+    blk.rare_sections = blk.high_sections = 0;
+    for (std::size_t c = 0; c < chunks; c += section_chunks) {
+        std::uint64_t* rows[row_count];
+        for (std::size_t r = 0; r < row_count; ++r) rows[r] = blk.rows[r] + c;
+        const std::size_t n = chunks - c < section_chunks ? chunks - c : section_chunks;
+        const unsigned found = mark_chunks(set, blk.bytes + c * chunk_size, n, rows);
+        const std::uint64_t section = std::uint64_t{1} << (c / section_chunks);
+        if ((found & marked_rare) != 0) blk.rare_sections |= section;
+        if ((found & marked_high) != 0) blk.high_sections |= section;
+    }
+    for (auto& row : blk.rows) row[chunks] = row[chunks + 1] = 0;
 }
 
 // Marks bytes[0, len) for the line scanner, and for the condenser when it wants, and finds its
-// first zero byte; returns whether the block holds a zero byte, a "!" or a CR, and sets blk.has_high.
+// first zero byte; returns whether the block holds a zero byte, a "!" or a CR.
 static bool mark_block(std::size_t len) {
-    // The rows in the order of mark_row.
-    static_assert(row_count == 7, "a row for each of mark_row");
-    static std::uint64_t* const bits[row_count] = {blk.rows[0], blk.rows[1], blk.rows[2], blk.rows[3],
-                                                   blk.rows[4], blk.rows[5], blk.rows[6]};
     const mark_set set = text_rows_wanted ? (high_row_wanted ? mark_set::condense_high : mark_set::condense)
                                           : (high_row_wanted ? mark_set::lines_high : mark_set::lines);
-    const unsigned found = mark(set, len, bits);
-    const bool rare = (found & marked_rare) != 0;
-    blk.has_high = (found & marked_high) != 0;
+    mark(set, len);
     blk.end = len;
-    blk.zero = rare ? next_zero(0, len) : len;
-    return rare;
+    blk.zero = next_zero(0, len);
+    return blk.rare_sections != 0;
 }
 
 // Whether bytes[0, n) holds a CR LF pair: a rare byte that a LF follows, and a CR. The byte
 // after the block, filler or held, pairs with nothing.
 static bool has_pair(std::size_t n) {
+    constexpr std::size_t section_chunks = section_size / chunk_size;
     const std::size_t chunks = (n + chunk_size - 1) / chunk_size;
     for (std::size_t c = 0; c < chunks; ++c) {
+        if (((blk.rare_sections >> (c / section_chunks)) & 1) == 0) {
+            c += section_chunks - 1 - c % section_chunks;
+            continue;
+        }
         const std::uint64_t before_lf = (blk.rows[row_lf][c] >> 1) | (blk.rows[row_lf][c + 1] << (chunk_size - 1));
         for (std::uint64_t m = blk.rows[row_rare][c] & before_lf; m != 0; m &= m - 1)
             if (blk.bytes[c * chunk_size + trailing_zeros(m)] == '\r') return true;
@@ -183,7 +198,6 @@ static bool fill(std::FILE* stream, bool read) {
         if (n > 0) {
             blk.pos = 0;
             blk.end = n;
-            blk.has_rare = rare;
             block_marked();
             return true;
         }
@@ -196,8 +210,8 @@ void mark_high_bytes(bool wanted) {
     high_row_wanted = wanted;
     // The block in hand was marked before its first line told the engine.
     if (wanted && blk.end > 0) {
-        blk.has_rare = mark_block(blk.end);
-        blk.zero = blk.has_rare ? next_zero(blk.pos, blk.end) : blk.end;
+        mark_block(blk.end);
+        blk.zero = next_zero(blk.pos, blk.end);
         block_marked();
     }
 }

@@ -12,7 +12,12 @@
 
 namespace quarnel {
 
-constexpr std::size_t block_size = 1 << 16;
+constexpr std::size_t block_size = 1 << 18;
+// A block is marked a section at a time, and the sections that hold a rare or a high byte are
+// told apart, so that the searches for those bytes, which are few, pass over the other sections
+// without a look.
+constexpr std::size_t section_size = 1 << 16;
+static_assert(block_size % section_size == 0 && block_size / section_size <= 64, "a bit for each section");
 // Room past what a read fills: the marking reads the rest of the last chunk and the byte after
 // it, the line scanner's look-ahead reads there, and the copy that drops a CR LF log's CRs reads up
 // to 63 bytes past the last chunk and writes up to 64 past the bytes it keeps.
@@ -35,10 +40,11 @@ struct marked_block {
     std::size_t end;
     // The offset of the first zero byte at or after pos, end when there is none.
     std::size_t zero;
-    // Whether any bit of the rare row is set: a zero byte, a CR or a "!".
-    bool has_rare;
-    // Whether a byte from 0x80 up is there, where the high row is marked.
-    bool has_high;
+    // Bit i for section i, bytes[i * section_size, (i + 1) * section_size): whether a bit of its
+    // rare row is set, for a zero byte, a CR or a "!"; and whether it holds a byte from 0x80 up,
+    // where the high row is marked.
+    std::uint64_t rare_sections;
+    std::uint64_t high_sections;
     std::uint64_t rows[row_count][bit_chunks];
 };
 

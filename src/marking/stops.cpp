@@ -73,13 +73,29 @@ static void mark_line_before(std::size_t len, std::size_t h) {
     if (prior < before) mark_if_continued(len, prior + 1, before);
 }
 
+// The offset of the first set bit of bits in [from, limit), or limit, in the sections of the block
+// that sections has a bit for, which alone hold such bits.
+static std::size_t next_in_sections(std::uint64_t sections, const std::uint64_t* bits, std::size_t from,
+                                    std::size_t limit) {
+    for (std::size_t at = from; at < limit;) {
+        const std::size_t section = at / section_size;
+        const std::size_t end = (section + 1) * section_size < limit ? (section + 1) * section_size : limit;
+        if (((sections >> section) & 1) != 0) {
+            const std::size_t b = next_bit(bits, at, end);
+            if (b < end) return b;
+        }
+        at = end;
+    }
+    return limit;
+}
+
 // The rules that measure UTF-8 text measure a line without a byte from 0x80 up as bytes, and a
 // line before one that begins with an ASCII byte as if nothing followed: only the lines that hold
 // such a byte, and those before a line that begins with one, are measured. They are found from
 // the bits of those bytes, each line once; the block's first line, which a reader looks at anyway,
 // is not, nor a line that runs past the block, which is not read whole yet.
 static void mark_measured_starts(std::size_t len) {
-    for (std::size_t from = 0, h; (h = next_bit(blk.rows[row_high], from, len)) < len;) {
+    for (std::size_t from = 0, h; (h = next_in_sections(blk.high_sections, blk.rows[row_high], from, len)) < len;) {
         const std::size_t before = last_bit(blk.rows[row_lf], from > 0 ? from - 1 : 0, h);
         if (before + 1 == h) mark_line_before(len, h);
         const std::size_t end = next_bit(blk.rows[row_lf], h, len);
@@ -99,7 +115,7 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     else
         mark_starts<width, width>(chunks);
     if (!rule_measures_utf8()) return;
-    if (high_bytes_marked() && blk.has_high) mark_measured_starts(len);
+    if (high_bytes_marked() && blk.high_sections != 0) mark_measured_starts(len);
     // The block's last line, whose next byte is not read yet, may go on before a character.
     if (len >= 2 && blk.bytes[len - 1] == '\n') {
         const std::size_t before = last_bit(blk.rows[row_lf], 0, len - 1);
@@ -167,10 +183,15 @@ QUARNEL_NOINLINE static void mark_stops(std::size_t len, bool candidates) {
     std::size_t last = chunks;
     while (last > 0 && blk.rows[row_lf][last - 1] == 0) --last;
     end_of_lines = last == 0 ? 0 : after_last_lf(last - 1, blk.rows[row_lf][last - 1]);
-    if (!blk.has_rare) return;
+    if (blk.rare_sections == 0) return;
     // The byte that begins the lines of a form found by its first byte, "!", is one of the rare
     // bytes at the line starts, where the block's start is one.
+    constexpr std::size_t section_chunks = section_size / chunk_size;
     for (std::size_t c = 0; c < chunks; ++c) {
+        if (((blk.rare_sections >> (c / section_chunks)) & 1) == 0) {
+            c += section_chunks - 1 - c % section_chunks;
+            continue;
+        }
         const std::uint64_t starts = line_starts(c, c > 0 ? blk.rows[row_lf][c - 1] >> (chunk_size - 1) : 1);
         for (std::uint64_t m = blk.rows[row_rare][c] & starts; m != 0; m &= m - 1) {
             const std::size_t at = c * chunk_size + trailing_zeros(m);

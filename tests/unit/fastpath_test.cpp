@@ -10,6 +10,7 @@
 #include <string>
 
 #include "in_process.h"
+#include "marking/blocks.h"
 #include "reference.h"
 #include "run_binary.h"
 
@@ -95,7 +96,7 @@ static std::string short_log(std::mt19937& rng) {
 // without their first line, then one with CR LF.
 static std::string late_cr_lf_log(std::mt19937& rng) {
     std::string log = std::string(40, '(') + "\n";
-    while (log.size() < 100000) {
+    while (log.size() < quarnel::block_size + quarnel::section_size) {
         const std::string more = short_log(rng);
         log += more.substr(more.find('\n') + 1);
     }
@@ -166,8 +167,8 @@ TEST(FastPath, LinesOffTheFastPathMatchTheReference) {
         "x\n  " + std::string(9997, 'a') + "\n   " + std::string(9996, 'b') + "\nend\n",
         "x\na\0\n\0b\n\0\n!c\nl.1 d\n"s,
         "\0!\n!a\0\n  \0\n!b\nl.2 e\n"s,
-        "x\n" + std::string(70000, '\r') + "\r\n!e\r\nl.3 f\r\n",
-        "x\n" + std::string(70000, '!') + "\n!g\nl.4 h\n",
+        "x\n" + std::string(quarnel::block_size + 4464, '\r') + "\r\n!e\r\nl.3 f\r\n",
+        "x\n" + std::string(quarnel::block_size + 4464, '!') + "\n!g\nl.4 h\n",
     };
     for (const std::string& log : logs) expect_as_reference(log, "log [" + log.substr(0, 40) + "...]", every_mode, true);
 }
@@ -236,13 +237,15 @@ TEST(FastPath, PiecesAtTheEndOfABlockMatchTheReference) {
         {"This is XeTeX, Version 3.14\n", xe89, "goes on"},
     };
     for (const auto& row : rows) {
-        // The piece's LF is the block's last byte.
-        std::string log = row.banner;
-        const std::size_t to = 65536 - row.piece.size() - 1;
-        while (log.size() + 40 < to) log += std::string(39, 'p') + "\n";
-        log += std::string(to - log.size() - 1, 'q') + "\n";
-        log += row.piece + "\n" + row.next + "\n";
-        expect_as_reference(log, std::string(row.banner, 20) + ", LF at a block's end");
+        // The piece's LF is the last byte of the block, or of a section of it.
+        for (const std::size_t end : {quarnel::block_size, quarnel::section_size}) {
+            std::string log = row.banner;
+            const std::size_t to = end - row.piece.size() - 1;
+            while (log.size() + 40 < to) log += std::string(39, 'p') + "\n";
+            log += std::string(to - log.size() - 1, 'q') + "\n";
+            log += row.piece + "\n" + row.next + "\n";
+            expect_as_reference(log, std::string(row.banner, 20) + ", LF at the end of " + std::to_string(end) + " bytes");
+        }
         // The next line is the input's last, without a LF.
         expect_as_reference(std::string(row.banner) + "x\n" + row.piece + "\n" + row.next,
                             std::string(row.banner, 20) + ", last line without a LF");
@@ -299,5 +302,36 @@ TEST(FastPath, LinesThatDropBytesMatchTheReference) {
         for (const std::string& log : {plain + row.lines + "end\n", "x\n! E\nl.1 a\n" + row.lines + "end\n",
                                        plain + many + "! last\nl.9 w\n"})
             expect_as_reference(log, row.label, every_mode, log.size() < 1000);
+    }
+}
+
+// The searches for zero bytes, CRs, "!" and bytes from 0x80 up pass over the sections of a block
+// that hold none: such a byte only in a later section, near its start or its end, is found there.
+TEST(FastPath, RareAndHighBytesInALaterSectionMatchTheReference) {
+    const std::string ae = "\xc3\xa4";
+    std::string xe_piece;
+    for (int i = 0; i < 10; ++i) xe_piece += ae;
+    xe_piece += std::string(69, 'a');
+    const struct {
+        const char* label;
+        const char* banner;
+        std::string line;
+    } rows[] = {
+        {"a zero byte", "", std::string("a\0b\n", 4)},
+        {"an error line", "", "! Undefined.\nl.3 x\n"},
+        {"the first CR LF pair", "", "c\r\nd\r\n"},
+        {"a lone CR", "", "c\rd\n"},
+        {"a piece of UTF-8 text", "This is XeTeX, Version 3.14\n", xe_piece + "\ngoes on\n"},
+    };
+    for (const auto& row : rows) {
+        for (std::size_t section = 1; section * quarnel::section_size < quarnel::block_size + quarnel::section_size; ++section) {
+            for (const std::size_t back : {40, 3, 0}) {
+                const std::size_t at = section * quarnel::section_size - back;
+                std::string log = std::string(row.banner) + "(./a.tex\n";
+                while (log.size() + 30 < at) log += std::string(29, 'p') + "\n";
+                log += std::string(at - log.size() - 1, 'q') + "\n" + row.line + "end\n";
+                expect_as_reference(log, std::string(row.label) + " at " + std::to_string(at), every_mode);
+            }
+        }
     }
 }
