@@ -11,6 +11,17 @@
 
 namespace quarnel {
 
+// The first chunk c of [from, last] whose bits are not all zero, or last + 1. Past an empty chunk
+// it looks at four at a time, which the rows of sparse bits (the stops, the box warnings, the digits
+// before a colon) have long runs of.
+inline std::size_t next_chunk_with_bits(const std::uint64_t* bits, std::size_t from, std::size_t last) {
+    std::size_t c = from;
+    if (c <= last && bits[c] != 0) return c;
+    while (c + 4 <= last && (bits[c + 1] | bits[c + 2] | bits[c + 3] | bits[c + 4]) == 0) c += 4;
+    for (++c; c <= last && bits[c] == 0;) ++c;
+    return c;
+}
+
 // The offset of the first set bit of bits in [from, limit), or limit when there is none. Inline,
 // since the line scanner and the condenser call it for nearly every line and group.
 inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit) {
@@ -18,8 +29,8 @@ inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from, std::si
     std::size_t c = from / chunk_size;
     const std::size_t last = (limit - 1) / chunk_size;
     std::uint64_t mask = bits[c] & (~std::uint64_t{0} << (from % chunk_size));
-    while (mask == 0) {
-        if (++c > last) return limit;
+    if (mask == 0) {
+        if ((c = next_chunk_with_bits(bits, c + 1, last)) > last) return limit;
         mask = bits[c];
     }
     const std::size_t at = c * chunk_size + trailing_zeros(mask);
@@ -39,8 +50,8 @@ struct bit_walk {
 
 // The walk's next set bit, or its limit when none is left.
 inline std::size_t next_set(bit_walk& w) {
-    while (w.mask == 0) {
-        if (++w.chunk > w.last) return w.limit;
+    if (w.mask == 0) {
+        if ((w.chunk = next_chunk_with_bits(w.bits, w.chunk + 1, w.last)) > w.last) return w.limit;
         w.mask = w.bits[w.chunk];
     }
     const std::size_t at = w.chunk * chunk_size + trailing_zeros(w.mask);

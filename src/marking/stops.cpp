@@ -128,9 +128,11 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
 // only a digit, a colon and a blank can end such a line's number. Each line is looked at once,
 // whatever number of them it holds.
 static void mark_candidates(std::size_t len, std::size_t chunks) {
+    if (chunks == 0) return;
     std::size_t done = 0;  // the lines before it have been looked at
-    for (std::size_t c = 0; c < chunks; ++c) {
-        for (std::uint64_t marks = blk.rows[row_digit_colon][c]; marks != 0; marks &= marks - 1) {
+    const std::uint64_t* const row = blk.rows[row_digit_colon];
+    for (std::size_t c = next_chunk_with_bits(row, 0, chunks - 1); c < chunks; c = next_chunk_with_bits(row, c + 1, chunks - 1)) {
+        for (std::uint64_t marks = row[c]; marks != 0; marks &= marks - 1) {
             const std::size_t p = c * chunk_size + trailing_zeros(marks);
             if (p < done || !is_digit(blk.bytes[p]) || blk.bytes[p + 2] != ' ') continue;
             set_bit(stop_bits, line_start(done, p));
