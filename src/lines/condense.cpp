@@ -200,15 +200,6 @@ static void flush_text() {
     if (run_count != 0 || open_count != 0) copy_runs(0, 0);
 }
 
-// Adds bytes[from, to) to the runs; false when they have no room left.
-static bool add_run(std::size_t from, std::size_t to) {
-    if (from == to) return true;
-    if (run_count == run_room) return false;
-    runs[run_count++] = {from, to};
-    held_bytes += to - from;
-    return true;
-}
-
 // The bytes that the lines of the batch being condensed drop (lines.h): batch_drops[next_drop,
 // drop_end) are still ahead.
 static const std::size_t* batch_drops;
@@ -257,46 +248,72 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
         out = runs[--run_count].from;
         held_bytes -= from - out;
     }
+    // The runs' state in locals, which the loop's stores cannot change, so that they stay in
+    // registers; the calls that read it have it written back first.
+    std::size_t held = held_bytes;
+    std::size_t nruns = run_count;
+    std::size_t nopens = open_count;
+    const auto copy = [&](std::size_t a, std::size_t b) {
+        held_bytes = held;
+        run_count = nruns;
+        open_count = nopens;
+        copy_runs(a, b);
+        held = nruns = nopens = 0;
+    };
+    // Adds bytes[a, b) to the runs, or copies them to the text with the runs when those are full.
+    const auto add = [&](std::size_t a, std::size_t b) {
+        if (a == b) return;
+        if (nruns == run_room) {
+            copy(a, b);
+            return;
+        }
+        runs[nruns++] = {a, b};
+        held += b - a;
+    };
     std::size_t dropped = next_dropped();
     bit_walk parens = walk_bits(blk.rows[row_paren], from, to);
     for (std::size_t p; (p = next_set(parens)) < to;) {
         for (; dropped < p; dropped = (++next_drop, next_dropped())) {
-            if (!add_run(out, dropped)) copy_runs(out, dropped);
+            add(out, dropped);
             out = dropped + 1;
         }
         if (blk.bytes[p] == '(') {
             // The line's first "(", all before it taken: the text goes up to the line alone.
             if (found_so<found_by::group>(blk.bytes[p + 1]) && (to = group_form_line_at(from, p, to)) < p) break;
-            if (open_count == open_room || run_count == run_room) {
-                copy_runs(out, p);
+            if (nopens == open_room || nruns == run_room) {
+                copy(out, p);
+                nopens = 0;  // as copy left it, which bounds the stores below
                 out = p;
             }
-            open_offsets[open_count] = text_ptr + held_bytes + (p - out);
-            open_runs[open_count] = run_count;
-            open_at[open_count++] = p;
+            open_offsets[nopens] = text_ptr + held + (p - out);
+            open_runs[nopens] = nruns;
+            open_at[nopens++] = p;
             continue;
         }
         // The text would reach this length before the ")" shortened it.
-        if (p - out > text_limit - text_ptr - held_bytes) overflow();
-        if (open_count == 0) {
+        if (p - out > text_limit - text_ptr - held) overflow();
+        if (nopens == 0) {
             close_group();
-            run_count = held_bytes = 0;
+            nruns = held = 0;
         } else {
             // The runs after the one that holds the "(" go, and that one ends there.
-            const std::size_t g = --open_count;
+            const std::size_t g = --nopens;
             const std::size_t r = open_runs[g];
-            const std::size_t start = r < run_count ? runs[r].from : out;
-            run_count = r;
-            held_bytes = open_offsets[g] - text_ptr - (open_at[g] - start);
-            add_run(start, open_at[g]);
+            const std::size_t start = r < nruns ? runs[r].from : out;
+            nruns = r;
+            if (open_at[g] > start) runs[nruns++] = {start, open_at[g]};
+            held = open_offsets[g] - text_ptr;
         }
         out = p + 1;
     }
     for (; dropped < to; dropped = (++next_drop, next_dropped())) {
-        if (!add_run(out, dropped)) copy_runs(out, dropped);
+        add(out, dropped);
         out = dropped + 1;
     }
-    if (!add_run(out, to)) copy_runs(out, to);
+    add(out, to);
+    held_bytes = held;
+    run_count = nruns;
+    open_count = nopens;
     if (held_bytes > text_limit - text_ptr) overflow();
     return to;
 }
