@@ -79,15 +79,19 @@ static std::size_t open_count;
 
 static void flush_text();
 
-// Makes room for n more characters before a report's text is appended to: when they would not fit,
-// the text keeps only what a report can use, and overflows when that passes text_size.
-static void make_room(std::size_t n) {
-    if (!for_report_text || n <= text_limit - text_ptr - held_bytes) return;
+// Makes the text keep only what a report can use, and overflows when that passes text_size.
+QUARNEL_NOINLINE static void keep_text() {
     flush_text();
     text_ptr = keep_for_report(text, text_ptr, group_starts, groups, error_seen != 0);
     if (error_seen != 0) groups = 0;
     ++times_kept;
     if (text_ptr > text_size) overflow();
+}
+
+// Makes room for n more characters before a report's text is appended to: when they would not fit,
+// the text keeps only what a report can use.
+static void make_room(std::size_t n) {
+    if (for_report_text && n > text_limit - text_ptr - held_bytes) keep_text();
 }
 
 // Appends n characters, none of them a group-closing ")"; the caller counts any "(" among them.

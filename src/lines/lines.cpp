@@ -245,20 +245,19 @@ static bool block_starts_own_line(std::size_t t, std::size_t lf) {
     return has_anchor(p, avail) && is_anchored_file_line(p, lf - t < line_room ? lf - t : line_room);
 }
 
-// The end of the logical line that begins at the line start at, just after the LF of its last
-// piece, when the line lies whole in the block and get_line would make it of its bytes as they
+// The end of the logical line that begins at the line start at, whose first piece's LF is at
+// first_lf, just after the LF of its last piece, when the line lies whole in the block and get_line would make it of its bytes as they
 // stand, or by dropping the first of two blanks that begin a piece and the LFs that join full
 // pieces: their offsets are added to the dropped bytes. 0 when the line must go through get_line:
 // it holds a zero byte, does not fit the room that get_line reads its pieces into, runs past the
 // block or needs the byte after it, or the batch has no room for more dropped bytes.
-static std::size_t block_line_end(std::size_t at) {
+static std::size_t block_line_end(std::size_t at, std::size_t first_lf) {
     const std::size_t drops = drop_count;
     bool first_piece = true;
     char first = '\0';
-    // The logical line's length before the piece at p.
+    // The logical line's length before the piece at p, whose LF is at lf.
     std::size_t len = 0;
-    for (std::size_t p = at;;) {
-        const std::size_t lf = next_bit(blk.rows[row_lf], p, blk.end);
+    for (std::size_t p = at, lf = first_lf;; lf = next_bit(blk.rows[row_lf], p, blk.end)) {
         // read_piece gives a piece the room that the line has left, its LF included.
         if (lf == blk.end || blk.zero < lf || lf - p + 1 > line_room - len) break;
         if (lf - p >= 2 && blk.bytes[p] == ' ' && blk.bytes[p + 1] == ' ') {
@@ -314,13 +313,31 @@ static bool condensable_line(std::size_t at, std::size_t end, std::size_t from, 
     }
 }
 
-// The end of the line at the line start at when the batch can take it, else 0.
-static std::size_t taken_line_end(std::size_t at, bool find_errors) {
+// The end of the line at the line start at, whose first piece's LF is at lf, when the batch can
+// take it with bytes dropped, or as it stands, else 0.
+QUARNEL_NOINLINE static std::size_t dropping_line_end(std::size_t at, std::size_t lf, bool find_errors) {
     const std::size_t from = drop_count;
-    const std::size_t end = block_line_end(at);
+    const std::size_t end = block_line_end(at, lf);
     if (end == 0 || drop_count == from || !condensing || condensable_line(at, end, from, find_errors)) return end;
     drop_count = from;
     return 0;
+}
+
+// The end of the line at the line start at when the batch can take it, else 0. A line that is
+// plain for the reasons that cost least to tell is told first: it is shorter than any piece that
+// the wrap rule may continue, or longer, and none of the rare cases of needs_get_line holds. Most
+// stops are such lines, which a LF 79 bytes on makes stops.
+static QUARNEL_ALWAYS_INLINE std::size_t taken_line_end(std::size_t at, bool find_errors) {
+    constexpr std::uint16_t two_blanks = 0x2020;
+    const std::size_t lf = next_bit(blk.rows[row_lf], at, blk.end);
+    const std::size_t len = lf - at;
+    std::uint16_t first_two;
+    std::memcpy(&first_two, blk.bytes + at, sizeof first_two);
+    const bool rare = (len >= line_room) | (blk.zero < lf) | (first_two == two_blanks) |
+                      (len - full_lengths.least <= full_lengths.most - full_lengths.least);
+    if (!rare) return lf + 1;
+    // No line that holds a zero byte or fills the line's room lies whole in the block.
+    return ((len >= line_room) | (blk.zero < lf)) ? 0 : dropping_line_end(at, lf, find_errors);
 }
 
 long plain_line() {

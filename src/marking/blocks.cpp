@@ -79,20 +79,34 @@ int input_error() {
     return e;
 }
 
-// A search rather than a walk over the rare row, which a log may fill with CRs or "!": each
-// search starts where the last one ended, and steps over them at the speed of memchr, in the
-// sections that hold a rare byte alone.
-std::size_t next_zero(std::size_t from, std::size_t limit) {
-    for (std::size_t at = from; at < limit;) {
-        const std::size_t section = at / section_size;
+// The offset of the first zero byte of bytes[from, limit), or limit, from is the first byte of
+// a section: from the first section on that holds a rare byte.
+static std::size_t zero_in_sections(std::size_t from, std::size_t limit) {
+    for (std::size_t section = from / section_size; from < limit; from = ++section * section_size) {
+        const std::uint64_t later = blk.rare_sections >> section;
+        if (later == 0) return limit;
+        section += trailing_zeros(later);
+        from = section * section_size;
+        if (from >= limit) return limit;
         const std::size_t end = (section + 1) * section_size < limit ? (section + 1) * section_size : limit;
-        if (((blk.rare_sections >> section) & 1) != 0) {
-            if (const void* z = std::memchr(blk.bytes + at, '\0', end - at))
-                return static_cast<std::size_t>(static_cast<const char*>(z) - blk.bytes);
-        }
-        at = end;
+        if (const void* z = std::memchr(blk.bytes + from, '\0', end - from))
+            return static_cast<std::size_t>(static_cast<const char*>(z) - blk.bytes);
     }
     return limit;
+}
+
+// A search rather than a walk over the rare row, which a log may fill with CRs or "!": each
+// search starts where the last one ended, and steps over them at the speed of memchr, in the
+// sections that hold a rare byte alone; most find their zero byte in the section they start in.
+std::size_t next_zero(std::size_t from, std::size_t limit) {
+    if (from >= limit) return limit;
+    const std::size_t section = from / section_size;
+    const std::size_t end = (section + 1) * section_size < limit ? (section + 1) * section_size : limit;
+    if (((blk.rare_sections >> section) & 1) != 0) {
+        if (const void* z = std::memchr(blk.bytes + from, '\0', end - from))
+            return static_cast<std::size_t>(static_cast<const char*>(z) - blk.bytes);
+    }
+    return zero_in_sections(end, limit);
 }
 
 // Marks bytes[0, len) for set into the rows a section at a time, the rest of the last chunk filled
