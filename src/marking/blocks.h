@@ -133,7 +133,7 @@ inline void set_bit(std::uint64_t* bits, std::size_t at) {
 int input_error();
 
 // Reads the rest of stream, keeping nothing, when it is a pipe or a terminal, so that its writer is
-// never cut off; a file is left as it is.
+// never cut off, and keeps a read error for input_error; a file is left as it is.
 void drain_input(std::FILE* stream);
 
 }  // namespace quarnel

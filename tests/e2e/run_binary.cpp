@@ -151,8 +151,18 @@ static int exit_status(pid_t pid) {
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+// The binary as a path that another working directory finds too.
+static std::string absolute(const std::string& binary) {
+    if (binary.empty() || binary[0] == '/') return binary;
+    char* full = realpath(binary.c_str(), nullptr);
+    if (full == nullptr) return binary;
+    std::string r = full;
+    std::free(full);
+    return r;
+}
+
 static RunResult run_once(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
-    const std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
+    const std::string binary = absolute(setup.binary.empty() ? quarnel_binary() : setup.binary);
     const std::string in_name = temp_file(input);
     const std::string out_name = temp_file("");
     const std::string err_name = temp_file("");
