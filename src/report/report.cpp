@@ -12,6 +12,7 @@
 namespace quarnel {
 
 int err_cnt;
+report_fields last_report;
 
 // The whitespace of the default locale; bytes from 128 up are never whitespace.
 static constexpr char whitespace[] = " \t\n\v\f\r";
@@ -45,22 +46,29 @@ static void print_file_name(const char* file, const char* message) {
 static void print_message(const char* message, const char* lineref, const char* end) {
     write_out(message, message_end(message, lineref, end) - message);
     write_out("\n", 1);
+    last_report.end = out_offset();
 }
 
 // Writes the file name that starts at file, or the mark of none, the line number from the line
 // reference, or the mark of none, and the colons after each: the place of an error whose message
 // starts at message.
 static void print_place(const char* file, const char* lineref, const char* message, const char* end) {
+    last_report.has_file = file != nullptr;
     if (file != nullptr)
         print_file_name(file, message);
     else
         write_out(no_filename, sizeof no_filename - 1);
+    last_report.file_end = out_offset();
     write_out(":", 1);
+    last_report.line_start = out_offset();
+    last_report.has_line = lineref != nullptr;
     if (lineref != nullptr)
         print_word(end - lineref > 3 ? lineref + 3 : end);
     else
         write_out(no_linenumber, sizeof no_linenumber - 1);
+    last_report.line_end = out_offset();
     write_out(":", 1);
+    last_report.message = out_offset();
 }
 
 // Writes one report from the file-name start and the line reference (either may be nullptr) and
@@ -97,16 +105,22 @@ void analyse_log() {
     const char* start = first_error_line(end, &form, &stop);
     if (start == nullptr) return;
     ++err_cnt;
+    last_report.start = out_offset();
     const char* message = message_start(start, stop, form);
     switch (form) {
     case error_form::file_line: {
         // The file and the line stand in the error line itself.
         file_line parts{};
         is_file_line(start, static_cast<std::size_t>(stop - start), &parts);
+        last_report.has_file = last_report.has_line = true;
         write_out(start, parts.name_end);
+        last_report.file_end = out_offset();
         write_out(":", 1);
+        last_report.line_start = out_offset();
         write_out(start + parts.name_end + 1, parts.number_end - parts.name_end - 1);
+        last_report.line_end = out_offset();
         write_out(":", 1);
+        last_report.message = out_offset();
         print_message(message, line_reference(message, end), end);
         break;
     }
