@@ -97,7 +97,7 @@ test('report names the planted file and line, and splits the report as the progr
     assert.strictEqual(r.status, 1, where);
     assert.strictEqual(r.file, c.file, where);
     assert.strictEqual(r.line, c.line, where);
-    const lines = r.output.split('\n');
+    const lines = r.output.split('\n').slice(r.warnings.length);
     assert.strictEqual(lines[0], `${r.file}:${r.line}: ${r.message}`, where);
     assert.deepStrictEqual(Buffer.from(r.fileBytes), Buffer.from(r.file), where);
     assert.deepStrictEqual(r.context, lines.slice(1, lines[lines.length - 1] === '' ? -1 : undefined), where);
