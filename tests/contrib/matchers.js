@@ -1,7 +1,8 @@
 // Checks the problem matchers of the VS Code tasks and of the GitHub Actions matcher file against
 // the reports of a manifest: node matchers.js TASKS_JSON MATCHER_JSON MANIFEST, where each line of
 // MANIFEST holds a report's folder, its file, and the FILE and LINE it must name, separated by tabs
-// (and more fields, which are left alone). The first line of a report must give FILE, LINE and the
+// (and more fields, which are left alone). The first line of a report, after the warnings of a
+// stray ")" that come before it and that no matcher may take, must give FILE, LINE and the
 // message; a context line may match only when it is itself in the typesetter's file:line form and
 // names FILE and LINE too. What is wrong with REPORT is written to REPORT.out, which is left empty
 // when nothing is.
@@ -20,10 +21,16 @@ for (const t of tasks) {
 const action = JSON.parse(fs.readFileSync(matcherPath, 'utf8')).problemMatcher[0].pattern[0];
 
 function problems(reportPath, file, line) {
-  const lines = fs.readFileSync(reportPath, 'latin1').split('\n');
+  const all = fs.readFileSync(reportPath, 'latin1').split('\n');
+  let first = 0;
+  while (all[first] === 'Warning: unbalanced ) found') first += 1;
+  const lines = all.slice(first);
   const found = [];
   for (const [name, pattern] of [['vscode', task.pattern], ['github', action]]) {
     const re = new RegExp(pattern.regexp);
+    all.slice(0, first).forEach((l, i) => {
+      if (re.test(l)) found.push(`${name}: ${reportPath}: the warning on line ${i + 1} matches: ${l}`);
+    });
     const m = re.exec(lines[0]);
     const message = lines[0].slice(lines[0].indexOf(':', file.length) + 1).replace(/^\d+: ?/, '');
     if (!m || m[pattern.file] !== file || m[pattern.line] !== line || m[pattern.message] !== message) {

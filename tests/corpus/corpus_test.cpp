@@ -62,7 +62,12 @@ TEST(Corpus, EveryLogInEveryMode) {
             check({report.empty() ? 0 : 1, {log}, "", report, ""});
             check({0, {"-c", log}, "", read_file(base + ".condensed"), ""});
             check({0, {"-!", log}, "", read_file(base + ".unwrap"), ""});
-            const bool names_planted = planted.empty() ? report.empty() : report.rfind(planted + ":", 0) == 0;
+            // The warnings of a stray ")" come before the report.
+            static const std::string warning = "Warning: unbalanced ) found\n";
+            std::size_t first = 0;
+            while (report.compare(first, warning.size(), warning) == 0) first += warning.size();
+            const bool names_planted =
+                planted.empty() ? report.size() == first : report.compare(first, planted.size() + 1, planted + ":") == 0;
             if (limits.count(stem) == 0)
                 EXPECT_TRUE(names_planted) << log << " should name " << planted << ": " << report;
             else
