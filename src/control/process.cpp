@@ -30,7 +30,7 @@ static void unwrap_log(std::FILE* stream) {
             write_out(block + from, block_pos - from);
             continue;
         }
-        if (const long len = blank_line(); len >= 0) {
+        if (const long len = blank_line(false); len >= 0) {
             write_out(block + from + 1, static_cast<std::size_t>(len) + 1);
             take(from + 1 + static_cast<std::size_t>(len) + 1);
             continue;

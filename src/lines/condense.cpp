@@ -117,17 +117,31 @@ static bool has_box_warning(const char* s, std::size_t n) {
     return false;
 }
 
-// Handles one logical line of len characters.
+// Handles one logical line of len characters. Before the first error line, a Lua error that
+// follows a ")" of the line starts a line of its own there, the first error line, and the line's
+// text before it is condensed as any line's.
 static void condense_line(const char* p, std::size_t len) {
-    make_room(len + 1);
+    make_room(len + 2);
     if (has_box_warning(p, len)) skip = 2;
-    if (error_seen == 0 && error_line_form(p, len) != error_form::none) error_seen = 1;
-    if (skip == 0) {
-        add_chars(p, len, error_seen);
-        append_bytes("\n", 1);
-    } else {
+    if (skip != 0) {
+        // A dropped line is an error line only by its start.
+        if (error_seen == 0 && error_line_form(p, len) != error_form::none) error_seen = 1;
         --skip;
+        return;
     }
+    if (error_seen == 0) {
+        if (const std::size_t lua = lua_error_after_close(p, len); lua != 0) {
+            add_chars(p, lua, 0);
+            append_bytes("\n", 1);
+            p += lua;
+            len -= lua;
+            error_seen = 1;
+        } else if (error_line_form(p, len) != error_form::none) {
+            error_seen = 1;
+        }
+    }
+    add_chars(p, len, error_seen);
+    append_bytes("\n", 1);
 }
 
 // The offset of the first box warning in block[from, to), or to; found from the box bits.
@@ -242,7 +256,7 @@ bool condense_log(std::FILE* stream, bool for_report) {
                 condense_batch(from, block_pos);
                 continue;
             }
-            if (const long len = blank_line(); len >= 0) {
+            if (const long len = blank_line(error_seen == 0); len >= 0) {
                 take(from + 1);
                 condense_batch(from + 1, from + 1 + static_cast<std::size_t>(len) + 1);
                 continue;

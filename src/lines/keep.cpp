@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/chars.h"
 #include "base/port.h"
 
 namespace quarnel {
@@ -17,8 +18,9 @@ const char* message_start(const char* start, const char* stop, error_form form) 
         is_file_line(start, static_cast<std::size_t>(stop - start), &parts);
         return start + parts.number_end + 1;
     }
-    // A Lua error's whole line is its message.
-    case error_form::lua: return start;
+    // A Lua error's or a driver's whole line is its message.
+    case error_form::lua:
+    case error_form::driver: return start;
     default: return start + 1;
     }
 }
@@ -36,8 +38,6 @@ const char* message_end(const char* message, const char* lineref, const char* en
     }
     return p;
 }
-
-static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The end of the line that holds text[at]: just after its newline, or len.
 static std::size_t line_end(const char* text, std::size_t len, std::size_t at) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/chars.h"
+#include "base/port.h"
 #include "lines/error_lines.h"
 #include "marking/blocks.h"
 #include "marking/stops.h"
@@ -22,8 +24,6 @@ static long line_ptr;
 // read; and the byte lengths of the pieces that the rule may continue.
 static bool banner_pending;
 static wrap_span continued;
-
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void begin_input(bool text_bits) {
     begin_blocks(text_bits);
@@ -98,10 +98,45 @@ static bool next_starts_own_line(std::FILE* stream) {
     return is_anchored_file_line(p, n);
 }
 
+// The longest extension that a broken file name may end in, after its dot.
+static constexpr std::size_t extension_room = 8;
+
+static bool ends_word(char c) { return is_space(c) || c == '(' || c == ')'; }
+
+static bool is_extension_char(char c) { return (c >= 'a' && c <= 'z') || is_digit(c); }
+
+// Whether the first piece s[0, n) of a logical line that begins with "(" ends inside a file name
+// that TeX broke there, the next physical line's text being t[0, m). The typesetter writes many
+// file groups on one line, so such a line goes on only where its last "(" opens a path without
+// whitespace, ")" or a double quote, and the next line, which begins with neither whitespace nor a
+// parenthesis, goes on with the name so that its last component ends in an extension: a dot and
+// up to eight lower-case letters or digits. The first line that a file writes, a name that ended
+// at the break is followed by, makes no such name ("File: ...", "Package: ...", "\c@x=\count266",
+// "[1", "<./fig.png>").
+static bool name_goes_on(const char* s, std::size_t n, const char* t, std::size_t m) {
+    const char* open = find_last(s, '(', n);
+    if (open == nullptr) return false;
+    bool path = false;
+    for (const char* p = open + 1; p < s + n; ++p) {
+        if (is_space(*p) || *p == ')' || *p == '"') return false;
+        path |= is_path_separator(*p);
+    }
+    if (!path || m == 0 || ends_word(t[0])) return false;
+    std::size_t k = 0;
+    while (k < m && !ends_word(t[k])) ++k;
+    // The name's end is t[0, k) after the tail of s: its extension, found from the end, may begin
+    // in either.
+    std::size_t ext = 0;
+    const auto at = [&](std::size_t back) { return back < k ? t[k - 1 - back] : s[n - 1 - (back - k)]; };
+    const std::size_t joined = (s + n - (open + 1)) + k;
+    while (ext < joined && ext <= extension_room && is_extension_char(at(ext))) ++ext;
+    return ext >= 1 && ext <= extension_room && ext < joined && at(ext) == '.';
+}
+
 // Whether the piece line[pos, len) goes on on the next physical line: the wrap rule, which may
-// ask for the next line's first byte, says so, and that line does not start one of its own. A
-// logical line that begins with "(" is never continued, because the typesetter writes many file
-// groups on one line.
+// ask for the next line's first byte, finds it full, that line does not start one of its own,
+// and, for the first piece of a line that begins with "(", a file name that TeX broke goes on
+// there (name_goes_on).
 static bool piece_goes_on(long pos, long len, std::FILE* stream) {
     // A piece that a zero byte made empty, and that took the last piece's CR with it, ends the line.
     if (len <= pos) return false;
@@ -109,7 +144,18 @@ static bool piece_goes_on(long pos, long len, std::FILE* stream) {
     if (n - continued.least > continued.most - continued.least) return false;
     int next = -1;
     if (needs_next_byte(n) && look_ahead(stream, 1) > 0) next = static_cast<unsigned char>(block[block_pos]);
-    return piece_continues(line[0], line + pos, n, next) && !next_starts_own_line(stream);
+    if (!piece_is_full(line[0], line + pos, n, next)) return false;
+    if (line[0] == '(' && pos == 0) {
+        // The next line's text as the next piece would hold it, within the room left.
+        const std::size_t room = line_room - n;
+        std::size_t m = look_ahead(stream, room);
+        const char* t = block + block_pos;
+        if (m > room) m = room;
+        if (const void* lf = std::memchr(t, '\n', m)) m = static_cast<std::size_t>(static_cast<const char*>(lf) - t);
+        if (block_zero < block_pos + m) m = block_zero - block_pos;
+        if (!name_goes_on(line, n, t, m)) return false;
+    }
+    return !next_starts_own_line(stream);
 }
 
 char* get_sub_line_at(int pos, std::FILE* stream) {
@@ -142,13 +188,19 @@ std::size_t line_length() { return static_cast<std::size_t>(line_ptr); }
 // every other line goes through get_line. Whether the line from pos to the LF at lf is not plain:
 //
 // The piece block[pos, lf) of a logical line that begins with first may go on: by the wrap rule,
-// or because the byte after it, which the rule may ask for, is not in the block yet.
+// or because the byte after it, which the rule may ask for, is not in the block yet. A line that
+// begins with "(" and whose next line lies whole in the block is told here, the rest by get_line.
 static bool block_piece_goes_on(char first, std::size_t pos, std::size_t lf) {
     const std::size_t n = lf - pos;
     if (n - continued.least > continued.most - continued.least) return false;
     if (lf + 1 >= block_end && needs_next_byte(n)) return true;
     const int next = lf + 1 < block_end ? static_cast<unsigned char>(block[lf + 1]) : -1;
-    return piece_continues(first, block + pos, n, next);
+    if (!piece_is_full(first, block + pos, n, next)) return false;
+    if (first != '(') return true;
+    const std::size_t t = lf + 1;
+    const std::size_t next_lf = next_bit(lf_bits, t, block_end);
+    if (next_lf == block_end || block_zero < next_lf || next_lf - t > line_room - n) return true;
+    return name_goes_on(block + pos, n, block + t, next_lf - t);
 }
 
 static bool needs_get_line(std::size_t pos, std::size_t lf) {
@@ -167,20 +219,34 @@ long plain_line() {
     return static_cast<long>(lf - block_pos);
 }
 
-long blank_line() {
+long blank_line(bool find_errors) {
     const std::size_t lf = next_bit(lf_bits, block_pos, block_end);
     if (lf == block_end || lf - block_pos < 2 || block[block_pos] != ' ' || block[block_pos + 1] != ' ') return -1;
     // The wrap rule sees the line without the dropped blank, and as one that begins with a blank.
     const std::size_t len = lf - block_pos - 1;
     if (lf - block_pos >= line_room || block_zero < lf || block_piece_goes_on(' ', block_pos + 1, lf)) return -1;
+    if (find_errors && next_bit(digit_colon_bits, block_pos, lf) < lf &&
+        lua_error_after_close(block + block_pos + 1, len) != 0)
+        return -1;
     return static_cast<long>(len);
 }
 
-// Whether the plain line block[at, lf) is an error line; the digit-colon bits spare the lines
-// without a digit before a colon the search for the forms that a line number ends.
-static bool block_error_line(std::size_t at, std::size_t lf) {
-    return block[at] == '!' ||
-           (next_bit(digit_colon_bits, at, lf) < lf && error_line_form(block + at, lf - at) != error_form::none);
+// What the condenser must know of a plain line before the first error line: whether it is an
+// error line, or holds a Lua error after a ")" (error_lines.h), which the condenser splits there
+// and so takes through get_line.
+enum class line_kind { plain, error, split };
+
+// The kind of the plain line block[at, lf). Its first byte tells the "!" and driver lines, and the
+// digit-colon bits spare the lines without a digit before a colon the search for the forms that a
+// line number ends.
+static line_kind block_line_kind(std::size_t at, std::size_t lf) {
+    const char first = block[at];
+    if (first == '!') return line_kind::error;
+    const bool numbered = next_bit(digit_colon_bits, at, lf) < lf;
+    if (!numbered && first != 'E') return line_kind::plain;
+    // The split goes first: a Lua error after a ")" may make the line look like a file:line line.
+    if (numbered && lua_error_after_close(block + at, lf - at) != 0) return line_kind::split;
+    return error_line_form(block + at, lf - at) != error_form::none ? line_kind::error : line_kind::plain;
 }
 
 // The batch's first line is looked at on its own, the rest found from the stop bits.
@@ -192,15 +258,16 @@ bool pass_plain_batch(bool find_errors) {
     if (start >= end) return false;
     std::size_t lf = next_bit(lf_bits, start, block_end);
     if (needs_get_line(start, lf)) return false;
-    const bool first_is_error = find_errors && block_error_line(start, lf);
+    const line_kind first = find_errors ? block_line_kind(start, lf) : line_kind::plain;
+    if (first == line_kind::split) return false;
     bit_walk walk = walk_bits(stops.bits, lf + 1, end);
     std::size_t at;
     while ((at = next_set(walk)) < end) {
         lf = next_bit(lf_bits, at, block_end);
-        if (needs_get_line(at, lf) || (find_errors && block_error_line(at, lf))) break;
+        if (needs_get_line(at, lf) || (find_errors && block_line_kind(at, lf) != line_kind::plain)) break;
     }
     take(at);
-    return first_is_error;
+    return first == line_kind::error;
 }
 
 }  // namespace quarnel

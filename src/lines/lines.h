@@ -30,7 +30,9 @@ std::size_t line_length();
 // Moves block_pos past the batch of plain lines that starts there: physical lines that are
 // logical lines as they stand, each with its LF. With find_errors, an error line ends the batch
 // before it, unless it is the batch's first line, and the result says whether it is, so that one
-// batch is condensed under one state of the condenser.
+// batch is condensed under one state of the condenser; a line that holds a Lua error after a ")",
+// which the condenser splits, ends the batch before it, and is left to get_line when it comes
+// first.
 bool pass_plain_batch(bool find_errors);
 
 // The length of the line at block_pos when it is plain, else -1.
@@ -38,8 +40,9 @@ long plain_line();
 
 // The length of the logical line that the physical line at block_pos gives when that begins with
 // two blanks, the first of which the reader drops, and is plain but for them; else -1. The
-// logical line is the physical one from its second byte on; none in any error line's form.
-long blank_line();
+// logical line is the physical one from its second byte on; none in any error line's form. With
+// find_errors, a line that holds a Lua error after a ")" is not taken.
+long blank_line(bool find_errors);
 
 }  // namespace quarnel
 

@@ -5,6 +5,7 @@
 // too few a wrong line. The stops come from the rows of bits alone, each line looked at once.
 #include "marking/stops.h"
 
+#include "base/chars.h"
 #include "base/port.h"
 #include "marking/blocks.h"
 #include "marking/wrap.h"
@@ -17,8 +18,6 @@ static std::size_t end_of_lines;
 static bool stale = true;
 
 void block_marked() { stale = true; }
-
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The start of the line that holds block[at], found from the LF bits; no LF lies in [0, from)
 // that matters, so the search stops there.
@@ -48,13 +47,14 @@ static void mark_starts(std::size_t chunks) {
     for (std::size_t c = 1; c < chunks; ++c) stops[c] = piece_starts<least, most>(c, lf_bits[c - 1]);
 }
 
-// Sets the stop of the line block[start, end) when the rule may continue it, as a piece that
-// begins its logical line, or when the byte after it, not read yet, may make the rule do so.
+// Sets the stop of the line block[start, end) when the rule finds it full, as a piece that begins
+// its logical line, or when the byte after it, not read yet, may make the rule do so; the line
+// scanner tells whether it goes on.
 static void mark_if_continued(std::size_t len, std::size_t start, std::size_t end) {
     const std::size_t n = end - start;
     const bool unread = end + 1 >= len;
     const int next = unread ? -1 : static_cast<unsigned char>(block[end + 1]);
-    if ((unread && needs_next_byte(n)) || piece_continues(block[start], block + start, n, next)) set_bit(stops, start);
+    if ((unread && needs_next_byte(n)) || piece_is_full(block[start], block + start, n, next)) set_bit(stops, start);
 }
 
 // The line before the one that begins at h, which the character at h may make go on, for the
@@ -100,9 +100,11 @@ static void mark_piece_starts(std::size_t len, std::size_t chunks) {
     }
 }
 
-// Adds the starts of the lines that may be error lines that only a line number tells, which the
-// condenser must look at one by one before the first error line: only a digit, a colon and a blank
-// can end such a line's number. Each line is looked at once, whatever number of them it holds.
+// Adds the starts of the lines that may be error lines that their start alone does not tell,
+// which the condenser must look at one by one before the first error line: only a digit, a colon
+// and a blank can end the line number of a file:line line or a Lua error, and a driver's failure
+// ("Error 256 (driver return code) ...") has a digit and a blank before its "(". Each line is
+// looked at once for each, whatever number of them it holds.
 static void mark_candidates(std::size_t len, std::size_t chunks) {
     std::size_t done = 0;  // the lines before it have been looked at
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -110,6 +112,16 @@ static void mark_candidates(std::size_t len, std::size_t chunks) {
             const std::size_t p = c * chunk_size + trailing_zeros(marks);
             if (p < done || !is_digit(block[p]) || block[p + 2] != ' ') continue;
             set_bit(stops, line_start(done, p));
+            done = next_bit(lf_bits, p, len) + 1;
+        }
+    }
+    done = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (std::uint64_t marks = paren_bits[c]; marks != 0; marks &= marks - 1) {
+            const std::size_t p = c * chunk_size + trailing_zeros(marks);
+            if (p < done + 2 || block[p] != '(' || block[p - 1] != ' ' || !is_digit(block[p - 2])) continue;
+            const std::size_t start = line_start(done, p);
+            if (block[start] == 'E') set_bit(stops, start);
             done = next_bit(lf_bits, p, len) + 1;
         }
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/chars.h"
 #include "base/port.h"
 
 namespace quarnel {
@@ -39,8 +40,6 @@ static wrap_span span_of(engine e) {
     }
     return {width, width};
 }
-
-static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 static bool starts_with(const char* s, std::size_t n, const char* lead) {
     const std::size_t m = std::strlen(lead);
@@ -132,9 +131,9 @@ static bool piece_full(char first, const char* s, std::size_t n, int next) {
     }
 }
 
-bool piece_continues(char first, const char* s, std::size_t n, int next) {
+bool piece_is_full(char first, const char* s, std::size_t n, int next) {
     const wrap_span span = span_of(rule);
-    if (n < span.least || n > span.most || first == '(') return false;
+    if (n < span.least || n > span.most) return false;
     return piece_full(first, s, n, next);
 }
 

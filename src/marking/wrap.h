@@ -19,11 +19,12 @@ void choose_wrap_rule(const char* s, std::size_t n);
 // 0x80 up to be marked.
 bool rule_measures_utf8();
 
-// Whether the piece s[0, n) of a logical line that begins with first goes on on the next
-// physical line, whose first byte is next, or -1 when no line follows.
-bool piece_continues(char first, const char* s, std::size_t n, int next);
+// Whether the piece s[0, n) of a logical line that begins with first is full by the rule, next
+// being the first byte of the next physical line, or -1 when no line follows: a full piece goes
+// on there unless the line reader finds that the line ends (lines.h).
+bool piece_is_full(char first, const char* s, std::size_t n, int next);
 
-// Whether the answer of piece_continues for a piece of n bytes may hang on the next byte.
+// Whether the answer of piece_is_full for a piece of n bytes may hang on the next byte.
 bool needs_next_byte(std::size_t n);
 
 // The byte lengths of the pieces that may go on, [least, most]: every other piece ends its line,

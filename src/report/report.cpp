@@ -110,9 +110,10 @@ void analyse_log() {
         print_message(message, line_reference(message, end), end);
         break;
     }
-    case error_form::lua: {
-        // A Lua error names a chunk of Lua code, not a place in the document: the place is TeX's,
-        // and the message is the whole error line.
+    case error_form::lua:
+    case error_form::driver: {
+        // A Lua error names a chunk of Lua code, and a driver's failure no place at all: the place
+        // is TeX's, and the message is the whole error line.
         const char* lineref = line_reference(message, end);
         print_place(open_file(message), lineref, message, end);
         write_out(" ", 1);

@@ -59,6 +59,15 @@ bool lua_form(const std::string& l) {
     return end != std::string::npos && number_at(l, end, number_end);
 }
 
+// Whether a line begins as XeTeX tells that its output driver failed: "Error ", digits and
+// " (driver return code) generating output;".
+bool driver_form(const std::string& l) {
+    if (l.compare(0, 6, "Error ") != 0) return false;
+    std::size_t i = 6;
+    while (i < l.size() && digit(l[i])) ++i;
+    return i > 6 && l.compare(i, 40, " (driver return code) generating output;") == 0;
+}
+
 enum class Engine { pdftex, luatex, xetex, eptex, euptex };
 
 // The engine that the first line of an input names.
@@ -143,6 +152,15 @@ public:
     // The first byte of what is left, or -1 at the end.
     int next_byte() const { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_]) : -1; }
 
+    // The text of the next physical line as a piece read with room bytes of room would hold it:
+    // up to its LF or the room, and to a zero byte.
+    std::string next_text(std::size_t room) const {
+        std::string l = bytes_.substr(at_, std::min(bytes_.find('\n', at_), at_ + room) - at_);
+        return l.substr(0, l.find('\0'));
+    }
+
+    bool at_end() const { return at_ == bytes_.size(); }
+
 private:
     std::string bytes_;
     std::size_t at_ = 0;
@@ -160,6 +178,27 @@ void drop_first_of_two_blanks(std::vector<char>& buf, std::size_t pos) {
     if (buf[pos] == ' ' && buf[pos + 1] == ' ') std::memmove(&buf[pos], &buf[pos + 1], std::strlen(&buf[pos + 1]) + 1);
 }
 
+// Whether the first piece of a line that begins with "(" ends inside a file name that TeX broke,
+// the next physical line being next (absent at the end of the input): the text after the piece's
+// last "(" holds a "/" or "\\" and no whitespace, ")" or double quote; the next line is not
+// empty and begins with neither whitespace nor a parenthesis; and that text, then the next line up
+// to its first whitespace or parenthesis, makes a name whose last component ends in a dot and 1 to
+// 8 lower-case ASCII letters or digits.
+bool broken_name(const std::string& piece, const std::string& next, bool has_next) {
+    const std::string tail = piece.substr(piece.rfind('(') + 1);
+    if (tail.find_first_of(" \t\n\v\f\r)\"") != std::string::npos || tail.find_first_of("/\\") == std::string::npos)
+        return false;
+    const char* const ends = " \t\n\v\f\r()";
+    if (!has_next || next.empty() || std::strchr(ends, next[0]) != nullptr) return false;
+    const std::string name = tail + next.substr(0, next.find_first_of(std::string(ends, 8)));
+    const std::string last = name.substr(name.find_last_of("/\\") + 1);
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = last.substr(dot + 1);
+    return !ext.empty() && ext.size() <= 8 &&
+           std::all_of(ext.begin(), ext.end(), [](char c) { return (c >= 'a' && c <= 'z') || digit(c); });
+}
+
 // The next logical line, or false at the end. The first line of the input names the engine,
 // whose rule says which pieces are continued.
 bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& engine) {
@@ -170,7 +209,10 @@ bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& e
     for (;;) {
         const std::string piece = &buf[at];
         if (!full_piece(static_cast<Engine>(engine), piece, buf[0], in.next_byte())) break;
-        if (buf[0] == '(' || in.at_own_line()) break;
+        // A line that begins with "(" goes on after its first piece only inside a broken name.
+        const std::size_t room = line_room - 1 - (at + piece.size());
+        if (buf[0] == '(' && at == 0 && !broken_name(piece, in.next_text(room), !in.at_end())) break;
+        if (in.at_own_line()) break;
         at += piece.size();
         if (!sub_line(in, buf, at)) break;
         drop_first_of_two_blanks(buf, at);
@@ -182,7 +224,21 @@ bool logical_line(Physical& in, std::vector<char>& buf, std::string& out, int& e
 bool error_line(const std::string& l) {
     std::size_t a = 0;
     std::size_t b = 0;
-    return (!l.empty() && l[0] == '!') || file_line_form(l, a, b) || lua_form(l);
+    return (!l.empty() && l[0] == '!') || file_line_form(l, a, b) || lua_form(l) || driver_form(l);
+}
+
+// Where a Lua error starts that follows the first ")" followed by one, in a line that is no error
+// line from its start and no file:line line whose number comes before that ")"; npos for none.
+std::size_t lua_after_close(const std::string& l) {
+    if ((!l.empty() && l[0] == '!') || lua_form(l) || driver_form(l)) return std::string::npos;
+    for (std::size_t close = l.find(')'); close != std::string::npos; close = l.find(')', close + 1)) {
+        if (!lua_form(l.substr(close + 1))) continue;
+        std::size_t name_end = 0;
+        std::size_t number_end = 0;
+        if (file_line_form(l, name_end, number_end) && name_end < close + 1) return std::string::npos;
+        return close + 1;
+    }
+    return std::string::npos;
 }
 
 // The condensed text of the logical lines, with the warnings written on the way; false when the
@@ -190,14 +246,26 @@ bool error_line(const std::string& l) {
 bool condense(const std::vector<std::string>& lines, std::string& text, std::string& warnings, std::size_t room) {
     bool error_seen = false;
     int skip = 0;
-    for (const std::string& l : lines) {
-        if (l.find("full \\hbox") != std::string::npos) skip = 2;
-        if (error_line(l)) error_seen = true;
+    for (const std::string& whole : lines) {
+        if (whole.find("full \\hbox") != std::string::npos) skip = 2;
         if (skip > 0) {
+            if (error_line(whole)) error_seen = true;
             --skip;
             continue;
         }
-        for (const char c : l + "\n") {
+        // Before the first error line, a Lua error after a ")" starts a line of its own.
+        std::string l = whole;
+        const std::size_t lua = error_seen ? std::string::npos : lua_after_close(whole);
+        std::size_t error_from = std::string::npos;
+        if (lua != std::string::npos) {
+            l.insert(lua, "\n");
+            error_from = lua + 1;
+        } else if (error_line(l)) {
+            error_seen = true;
+        }
+        for (std::size_t i = 0; i <= l.size(); ++i) {
+            const char c = i < l.size() ? l[i] : '\n';
+            if (i == error_from) error_seen = true;
             if (c == ')' && !error_seen) {
                 const std::size_t open = text.rfind('(');
                 if (open == std::string::npos) {
@@ -259,7 +327,7 @@ std::string report(const std::string& text) {
             const std::string number = lineref == std::string::npos ? "<NO LINENUMBER>" : word_at(text, lineref + 3);
             return file + ":" + number + ":" + message_from(text, message, lineref);
         }
-        if (lua_form(l)) {
+        if (lua_form(l) || driver_form(l)) {
             const std::size_t lineref = text.find("\nl", start);
             std::string file = "<NO FILENAME>";
             const std::size_t open = start == 0 ? std::string::npos : text.rfind('(', start - 1);

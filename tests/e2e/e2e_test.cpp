@@ -277,6 +277,31 @@ TEST(Report, Table) {
         {1, {}, "(d\n[\\directlua]:1: first\nl.1 a\n! Second.\nl.2 b\n", "d:1: [\\directlua]:1: first\nl.1 a\n! Second.\n\n", ""},
         // A Lua file named as it was loaded is in the file:line form.
         {1, {}, "(./main.tex\nshort.lua:2: attempt to perform arithmetic\nl.4 x\n", "short.lua:2: attempt to perform arithmetic\nl.4 x\n\n", ""},
+        // A Lua error right after a ")" is the first error line, at TeX's place.
+        {1, {}, "(./main.tex\n(load cache: a.luc)[\\directlua]:1: attempt to call a nil value (global 'foo')\n"
+                "stack traceback:\n\t[\\directlua]:1: in main chunk.\nl.4 \\directlua{foo()}\n",
+         "./main.tex:4: [\\directlua]:1: attempt to call a nil value (global 'foo')\nstack traceback:\n"
+         "\t[\\directlua]:1: in main chunk.\n\n", ""},
+        {1, {}, "(./main.tex\n(load cache: extra_lmsans12-regula\nr.luc)[\\directlua]:1: attempt to index a nil value\nl.9 }\n",
+         "./main.tex:9: [\\directlua]:1: attempt to index a nil value\nl.9 }\n\n", ""},
+        {1, {}, "(./main.tex (x.luc)...tex/luatex/foo/foo.lua:12: bad argument #1\nl.7 \\foo\n",
+         "./main.tex:7: ...tex/luatex/foo/foo.lua:12: bad argument #1\nl.7 \\foo\n\n", ""},
+        {1, {}, "(./main.tex (luacode\n)[\\directlua]:1: module 'src.physicalx' not found:\nl.12 \\end{luacode}\n",
+         "./main.tex:12: [\\directlua]:1: module 'src.physicalx' not found:\nl.12 \\end{luacode}\n\n", ""},
+        {1, {}, "(./a.tex\n./a.tex:3: foo)[\\directlua]:1: x\nl.3 y\n", "./a.tex:3: foo)[\\directlua]:1: x\nl.3 y\n\n", ""},
+        // A driver that failed to write the output is an error, without a place.
+        {1, {}, "Output written on print.xdv (1 page, 1234 bytes).\nError 256 (driver return code) generating output;\n"
+                "file print.pdf may not be valid.\n",
+         "<NO FILENAME>:<NO LINENUMBER>: Error 256 (driver return code) generating output;\n"
+         "file print.pdf may not be valid.\n\n", ""},
+        {1, {}, "(./print.tex\nError 256 (driver return code) generating output;\nl.3 x\n",
+         "./print.tex:3: Error 256 (driver return code) generating output;\nl.3 x\n\n", ""},
+        {0, {}, "Error 256 (driver return code)\nError x (driver return code) generating output;\n", "", ""},
+        // A "(" line goes on where TeX broke a file name.
+        {1, {}, "(./sections/experimental_results_and_discussion_of_the_measurement_campaign_202\n3.tex\n"
+                "! Undefined control sequence.\nl.7 \\foo\n",
+         "./sections/experimental_results_and_discussion_of_the_measurement_campaign_2023.tex:7: Undefined control "
+         "sequence.\nl.7 \\foo\n\n", ""},
         // A name in double quotes may hold a blank, and be broken across lines.
         {1, {}, "(\"./my part.tex\"\n! E\nl.2 x\n", "./my part.tex:2: E\nl.2 x\n\n", ""},
         {1, {}, "(\"./a dir/lo\nng name.tex\"\n! E\nl.2 x\n", "./a dir/long name.tex:2: E\nl.2 x\n\n", ""},

@@ -57,6 +57,24 @@ TEST(CondenseLog, Table) {
         {"(f\n[x]:1:y (x)\n)\n", "\n"},
         {"Overfull \\hbox\n[x]:1: E\n(a)\n", "(a)\n"},
         {"Overfull \\hbox\n./f.tex:3: E\n(a)\n", "(a)\n"},
+        // A Lua error right after a ")" starts the first error line there.
+        {"(./main.tex\n(load cache: a.luc)[\\directlua]:1: attempt (global 'foo')\nl.4 x\n",
+         "(./main.tex\n\n[\\directlua]:1: attempt (global 'foo')\nl.4 x\n"},
+        {"(./a.tex\n(luacode\n)[\\directlua]:1: module 'src.x' not found:\n", "(./a.tex\n\n[\\directlua]:1: module 'src.x' not found:\n"},
+        {"(./main.tex (x.luc)...tex/luatex/foo/foo.lua:12: bad (y)\n", "(./main.tex \n...tex/luatex/foo/foo.lua:12: bad (y)\n"},
+        {"(a)[x]:1: one)[y]:2: two\n", "\n[x]:1: one)[y]:2: two\n"},
+        {"(a) x (b)[y]:1: z\n", " x \n[y]:1: z\n"},
+        {"(a)[x]:1:y\n", "[x]:1:y\n"},
+        {"(a)[x:1: y\n", "(a)[x:1: y\n"},
+        {"./a.tex:3: foo)[\\directlua]:1: x\n(b)\n", "./a.tex:3: foo)[\\directlua]:1: x\n(b)\n"},
+        {"! E\n(x)[\\directlua]:1: y\n", "! E\n(x)[\\directlua]:1: y\n"},
+        {"Overfull \\hbox (load cache: a.luc)[\\directlua]:1: x\nA\n(b)\n", "\n"},
+        {"Overfull \\hbox a)[\\directlua]:1: x\nA\n(b)\n", "(b)\n"},
+        {"  (a)[\\directlua]:1: x\n(b)\n", " \n[\\directlua]:1: x\n(b)\n"},
+        // So is a driver's failure, but not its near misses.
+        {"(f\nError 256 (driver return code) generating output;\nfile print.pdf may not be valid.\n)\n",
+         "(f\nError 256 (driver return code) generating output;\nfile print.pdf may not be valid.\n)\n"},
+        {"(f\nError 256 (driver return code)\n)\n", "\n"},
     };
     for (const CondenseRow& row : rows) {
         EXPECT_EQ(condensed(row.input), row.text) << "input: " << row.input;
@@ -138,6 +156,12 @@ TEST(ErrorLineForm, Table) {
         {"[x] :1: y", error_form::none, false},
         {"[x]:: y", error_form::none, false},
         {"....x:1: y", error_form::lua, false},
+        {"Error 256 (driver return code) generating output;", error_form::driver, false},
+        {"Error 1 (driver return code) generating output; x:1: y", error_form::driver, false},
+        {"Error 256 (driver return code)", error_form::none, false},
+        {"Error x (driver return code) generating output;", error_form::none, false},
+        {"Error  (driver return code) generating output;", error_form::none, false},
+        {"error 256 (driver return code) generating output;", error_form::none, false},
         {"..x:1: y", error_form::file_line, false},
         {"", error_form::none, false},
         {"plain text", error_form::none, false},
@@ -192,4 +216,31 @@ TEST(IsFileLine, Table) {
     // Only the bytes before the given length count.
     EXPECT_FALSE(quarnel::is_file_line("x:2: y", 4, nullptr));
     EXPECT_TRUE(quarnel::is_file_line("x:2: y", 5, nullptr));
+}
+
+// Where a Lua error that follows a ")" starts, and the lines that hold none or are error lines
+// from their start.
+TEST(LuaErrorAfterClose, Table) {
+    const struct {
+        const char* line;
+        std::size_t at;
+    } rows[] = {
+        {"(load cache: a.luc)[\\directlua]:1: attempt", 19},
+        {")[\\directlua]:1: module 'src.x' not found:", 1},
+        {"r.luc)[\\directlua]:1: x", 6},
+        {"(./main.tex (x.luc)...tex/luatex/foo/foo.lua:12: bad", 19},
+        {"(a) (b)[x]:1: y", 7},
+        {"(a)[x]:1: one)[y]:2: two", 3},
+        {"./a.tex:3: foo)[\\directlua]:1: x", 0},
+        {"! E)[x]:1: y", 0},
+        {"[x]:1: y)[z]:2: w", 0},
+        {"Error 1 (driver return code) generating output;)[x]:1: y", 0},
+        {"(a)[x]:1:y", 0},
+        {"(a)[x:1: y", 0},
+        {"(a)...:1: y", 0},
+        {"(a) [x]:1: y", 0},
+        {"(a)", 0},
+        {"", 0},
+    };
+    for (const auto& row : rows) EXPECT_EQ(quarnel::lua_error_after_close(row.line, std::strlen(row.line)), row.at) << row.line;
 }

@@ -20,6 +20,16 @@ static std::string generated_log(std::mt19937& rng) {
         "   three", "\\OT1/cmr/m/n/10 (x", "a\\b", "full \\hb", "\r", "\\", "./file.tex:12: Undefined",
         "x:1: ", "C:/d.tex:3: E", " x:2: y", "x:12 y", "Chapter 1: ", "[\\directlua]:1: nil",
         "../d.tex:4: E", "...dir/mod.lua:2: bad", "[x]:1:y", "stack traceback:",
+        // Lua errors right after a ")", and a driver's failure with its near misses.
+        "(x.luc)[\\directlua]:1: nil", ")[\\directlua]:2: module", "(m)...x/m.lua:4: b", ")[x]:1:y",
+        "Error 256 (driver return code) generating output;", "Error 256 (driver return code)",
+        "Error x (driver return code) generating output;", "file print.pdf may not be valid.",
+    };
+    // What may follow a "(" line that TeX broke inside a file name, or after one that ended there.
+    static const char* const name_rests[] = {
+        "3.tex", ".tex)", "x)", "tex [1]", "File: a.tex 2023", "Package: tikz 2023", "\\c@x=\\count266", "[1",
+        "<./fig.png>", " bar", "done", "v1.2", "fig1.png", "(./x.tex", ")", "yy.tex www", "! E", "l.5 x",
+        "./a.tex:5: E", "Z", "", "b.TEX", "b.abcdefghi", "b.tex\"", "\xc3\xa4.tex",
     };
     // The banners of the engines whose rules differ, and UTF-8 characters of two to four bytes, a
     // continuation byte alone and a lead byte alone.
@@ -51,6 +61,15 @@ static std::string generated_log(std::mt19937& rng) {
             l = std::string(9990 + pick(rng) % 20, 'w');
         } else if (kind < 34) {
             l = std::string(pick(rng) % 10, 'z') + '\0' + "hidden";
+        } else if (kind < 40) {
+            // A "(" line of about the engine's width whose name may go on on the next line.
+            static const char* const opens[] = {"(./d/", "(/usr/share/", "(./a.tex) (load cache: x", "(C:\\d\\", "("};
+            l = opens[pick(rng) % 5];
+            const std::size_t width = 77 + static_cast<std::size_t>(pick(rng) % 5);
+            while (l.size() < width) l += pick(rng) < 10 ? chars[pick(rng) % 3] : pick(rng) < 5 ? "." : "n";
+            if (pick(rng) < 70) l.resize(width);
+            l += "\n";
+            l += name_rests[pick(rng) % (sizeof name_rests / sizeof *name_rests)];
         } else {
             const int parts = 1 + pick(rng) % 4;
             for (int k = 0; k < parts; ++k) l += fragments[pick(rng) % (sizeof fragments / sizeof *fragments)];

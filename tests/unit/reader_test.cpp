@@ -36,6 +36,11 @@ struct ReaderRow {
 TEST(GetLine, Table) {
     const std::string a79 = rep(79, 'a');
     const std::string b79 = rep(79, 'b');
+    // File-open lines of 79 characters, as TeX writes them.
+    const std::string name79 = "(./sections/experimental_results_and_discussion_of_the_measurement_campaign_202";
+    const std::string pgf79 = "(/usr/lib/texlive/2023/texmf-dist/tex/generic/pgf/basiclayer/pgfcorepoints.code";
+    const std::string pgfte79 = "(/usr/share/texlive/texmf-dist/tex/generic/pgf/basiclayer/pgfcorepoints.code.te";
+    const std::string cls79 = "(/usr/share/texlive/texmf-dist/tex/latex/base/" + rep(29, 'x') + ".cls";
     const ReaderRow rows[] = {
         {"empty input", "", {}},
         {"one empty line", "\n", {""}},
@@ -101,6 +106,49 @@ TEST(GetLine, Table) {
         {"error line after 79 with CR LF", a79 + "\r\n!\r\nl.5\r\n", {a79, "!", "l.5"}},
         {"l. and a CR continues", a79 + "\r\nl.\r\nz\r\n", {a79 + "l.", "z"}},
         {"( line of 79 before an error line", "(" + rep(78, 'a') + "\n! E\n", {"(" + rep(78, 'a'), "! E"}},
+        // A "(" line goes on where TeX broke a file name, and nowhere else.
+        {"name broken before its last character", name79 + "\n3.tex\n", {name79 + "3.tex"}},
+        {"name broken before its extension", pgf79 + "\n.tex)\n", {pgf79 + ".tex)"}},
+        {"name broken inside its extension", pgfte79 + "\nx)\n", {pgfte79 + "x)"}},
+        {"name broken after its dot", "(./d/" + rep(73, 'q') + ".\ntex [1]\n", {"(./d/" + rep(73, 'q') + ".tex [1]"}},
+        {"backslash path", "(C:\\d\\" + rep(73, 'q') + "\n.tex\n", {"(C:\\d\\" + rep(73, 'q') + ".tex"}},
+        {"three pieces", "(./d/" + rep(74, 'z') + "\n" + rep(71, 'y') + ".tex www\nend\n",
+         {"(./d/" + rep(74, 'z') + rep(71, 'y') + ".tex wwwend"}},
+        {"the second piece goes on by the rule of any line", "(./d/" + rep(74, 'z') + "\n" + rep(75, 'y') + ".tex\n! E\n",
+         {"(./d/" + rep(74, 'z') + rep(75, 'y') + ".tex", "! E"}},
+        {"name that ends at the break, then the file's first line", pgf79 + ".tex\nFile: x.tex 2023-01-15 (3.1.10a)\n",
+         {pgf79 + ".tex", "File: x.tex 2023-01-15 (3.1.10a)"}},
+        {"a class, then its first line", cls79 + "\nDocument Class: x\n", {cls79, "Document Class: x"}},
+        {"package line", pgf79 + ".tex\nPackage: tikz 2023-01-15 v3.1.10 (3.1.10)\n",
+         {pgf79 + ".tex", "Package: tikz 2023-01-15 v3.1.10 (3.1.10)"}},
+        {"register line", pgf79 + ".tex\n\\c@x=\\count266\n", {pgf79 + ".tex", "\\c@x=\\count266"}},
+        {"page", pgf79 + ".tex\n[1\n", {pgf79 + ".tex", "[1"}},
+        {"figure", pgf79 + ".tex\n<./fig.png>\n", {pgf79 + ".tex", "<./fig.png>"}},
+        {"no folder", "(" + rep(78, 'a') + "\nZ.tex\n", {"(" + rep(78, 'a'), "Z.tex"}},
+        {"a blank begins the next line", "(./a/" + rep(74, 'y') + "\n bar.tex\n", {"(./a/" + rep(74, 'y'), " bar.tex"}},
+        {"a blank after the last (", "(./a.tex) (load cache: extra_lmsans12-" + rep(41, 'r') + "\n.luc)\n",
+         {"(./a.tex) (load cache: extra_lmsans12-" + rep(41, 'r'), ".luc)"}},
+        {"no extension", "(./d/" + rep(74, 'z') + "\n" + rep(20, 'w') + "\n", {"(./d/" + rep(74, 'z'), rep(20, 'w')}},
+        {"an extension of nine", "(./d/" + rep(74, 'z') + "\n.abcdefghi\n", {"(./d/" + rep(74, 'z'), ".abcdefghi"}},
+        {"an extension of eight", "(./d/" + rep(74, 'z') + "\n.abcdefgh\n", {"(./d/" + rep(74, 'z') + ".abcdefgh"}},
+        {"an upper-case extension", "(./d/" + rep(74, 'z') + "\n.TEX\n", {"(./d/" + rep(74, 'z'), ".TEX"}},
+        {"a closed group before the name", "(./a.tex) (./d/" + rep(64, 'z') + "\n.tex\n", {"(./a.tex) (./d/" + rep(64, 'z') + ".tex"}},
+        {"a ) after the last (", "(./d/" + rep(60, 'z') + ") x/" + rep(11, 'y') + "\n.tex\n",
+         {"(./d/" + rep(60, 'z') + ") x/" + rep(11, 'y'), ".tex"}},
+        {"a quote in the name", "(\"./d/" + rep(73, 'z') + "\n.tex\"\n", {"(\"./d/" + rep(73, 'z'), ".tex\""}},
+        {"a parenthesis begins the next line", "(./d/" + rep(74, 'z') + "\n(.tex\n", {"(./d/" + rep(74, 'z'), "(.tex"}},
+        {"the next line is empty", "(./d/" + rep(74, 'z') + "\n\n.tex\n", {"(./d/" + rep(74, 'z'), "", ".tex"}},
+        {"no next line", "(./d/" + rep(74, 'z') + "\n", {"(./d/" + rep(74, 'z')}},
+        {"an error line after a broken name", "(./d/" + rep(70, 'z') + ".te\n! x.tex\n", {"(./d/" + rep(70, 'z') + ".te", "! x.tex"}},
+        {"an anchored file:line line after a broken name", "(./d/" + rep(74, 'z') + "\n./x.tex:5: E\n",
+         {"(./d/" + rep(74, 'z'), "./x.tex:5: E"}},
+        {"a word that passes for the rest of the name is glued", "(./d/" + rep(70, 'z') + ".tex\ndone\n",
+         {"(./d/" + rep(70, 'z') + ".texdone"}},
+        {"the name ends at a zero byte", "(./d/" + rep(74, 'z') + "\n.t" + std::string(1, '\0') + "ex\n",
+         {"(./d/" + rep(74, 'z') + ".t"}},
+        {"the name ends at a zero byte before its extension", "(./d/" + rep(74, 'z') + "\n" + std::string(1, '\0') + ".tex\n",
+         {"(./d/" + rep(74, 'z'), ""}},
+        {"CR LF", "(./d/" + rep(74, 'z') + "\r\n.tex\r\nz\r\n", {"(./d/" + rep(74, 'z') + ".tex", "z"}},
     };
     for (const ReaderRow& row : rows) {
         EXPECT_EQ(logical_lines(row.input), row.lines) << row.label;
@@ -212,6 +260,14 @@ TEST(GetLine, UTF8Pieces) {
         {"e-upTeX: 77 bytes before a character of two", up, rep(77, 'a'), ae + "x", false},
         {"e-upTeX: 78 bytes before a character of two", up, rep(78, 'a'), ae + "x", true},
         {"upTeX's banner", "This is upTeX, Version 3.14\n", rep(78, 'a'), ae + "x", true},
+        // A file name that each engine broke where its piece was full.
+        {"XeTeX: a name broken at 79 characters", xe, "(./\xd0\xb3\xd0\xbb/" + times(73, "\xd1\x80"), "\xd1\x8b.tex", true},
+        {"XeTeX: a name of 79 bytes and fewer characters", xe, "(./\xd0\xb3\xd0\xbb/" + times(35, "\xd1\x80") + "r", "s.tex", false},
+        {"LuaTeX: a name broken at 80 bytes", lua, "(./d/" + rep(75, 'n'), ".tex", true},
+        {"LuaTeX: a name broken before a character of two", lua, "(./d/" + rep(73, 'n'), ae + ".tex", true},
+        {"e-pTeX: a name broken at 79 columns", ep, "(./\xe7\xab\xa0/" + rep(73, 'n'), "a.tex", true},
+        {"e-upTeX: a name broken at 79 bytes", up, "(./d/" + rep(74, 'n'), "x.tex", true},
+        {"pdfTeX: a name broken inside a character", pdf, "(./d/" + rep(73, 'n') + "\xc3", "\xa4.tex", true},
     };
     for (const Row& row : rows) {
         const std::string input = row.banner + row.piece + "\n" + row.next + (row.next.empty() ? "" : "\n") + "end\n";
