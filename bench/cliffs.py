@@ -47,6 +47,12 @@ def parens():
     return (b"()" * 500 + b"\n") * (50 * MB // 1001)
 
 
+def d_groups():
+    # Lines near the line's room of groups whose name begins with "d", as a driver's failure
+    # "Error 256 (driver return code) ..." does: each such "(" may open the message of an error line.
+    return (b"(d)" * 3300 + b"\n") * (50 * MB // 9901)
+
+
 # The inputs below are cut into groups of 10000 lines that close again, since the condensed text
 # would otherwise keep their lines until it overflows and quarnel stops early.
 def groups(line, size=50 * MB):
@@ -83,7 +89,7 @@ def bangs():
     return groups(b"x" + b"!" * 40 + b"\n")
 
 
-INPUTS = {f.__name__.replace("_", "-"): f for f in (zeros, close_open, colons, overfull, closes, parens,
+INPUTS = {f.__name__.replace("_", "-"): f for f in (zeros, close_open, colons, overfull, closes, parens, d_groups,
                                                      empty_lines, blank_lines, zero_lines, backslash_h,
                                                      crs, bangs, brackets)}
 # The inputs made from real material.

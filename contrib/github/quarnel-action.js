@@ -1,8 +1,10 @@
 'use strict';
 // The step of the quarnel action: registers the problem matcher, runs quarnel on each log from the
 // folder where TeX ran, and ends with status 1 when a log holds an error or is missing. The
-// matcher takes file names from the workspace, so a report made in another folder is written
-// with its file's name from the workspace.
+// matcher takes file names from the workspace, so where the logs were made in another folder,
+// every line that the matcher takes (the report's, and those of its context in TeX's own
+// file:line form) is written with its file's name from the workspace; the other lines, such as the
+// warning of a stray ")", pass as they are.
 
 const fs = require('fs');
 const path = require('path');
@@ -27,13 +29,21 @@ function program() {
   return ['quarnel'];
 }
 
-// The report's first line, file:line:message, with the file's name from the workspace.
-function fromWorkspace(report) {
-  if (dir === workspace) return report;
-  const m = /^(.*?):(\d+):/.exec(report);
-  if (m === null || m[1] === '<NO FILENAME>' || path.isAbsolute(m[1])) return report;
-  const name = path.relative(workspace, path.resolve(dir, m[1])).split(path.sep).join('/');
-  return name + report.slice(m[1].length);
+// The matcher, whose own pattern says which lines it takes and where their file's name is.
+const matcher = JSON.parse(fs.readFileSync(path.join(here, 'quarnel-matcher.json'), 'utf8')).problemMatcher[0].pattern[0];
+const takes = new RegExp(matcher.regexp);
+
+// A line of output, with the name of its file from the workspace where the matcher takes it. The
+// CR of a Windows program's line end is no part of what the matcher reads.
+function fromWorkspace(line) {
+  const cr = line.endsWith('\r') ? '\r' : '';
+  const text = line.slice(0, line.length - cr.length);
+  const m = takes.exec(text);
+  if (m === null) return line;
+  const file = m[matcher.file];
+  if (file === '<NO FILENAME>' || path.isAbsolute(file) || !text.startsWith(file)) return line;
+  const name = path.relative(workspace, path.resolve(dir, file)).split(path.sep).join('/');
+  return name + text.slice(file.length) + cr;
 }
 
 // The step's status: 1 when a log holds an error, is missing or cannot be read. It is left for node
@@ -60,8 +70,7 @@ function main() {
     }
     process.stderr.write(Buffer.from(run.stderr, 'latin1'));
     const lines = run.stdout.split('\n');
-    if (run.status !== 0 && run.stdout !== '') lines[0] = fromWorkspace(lines[0]);
-    process.stdout.write(Buffer.from(lines.join('\n'), 'latin1'));
+    process.stdout.write(Buffer.from((dir === workspace ? lines : lines.map(fromWorkspace)).join('\n'), 'latin1'));
     if (run.status !== 0) failed = true;
   }
   console.log('::remove-matcher owner=quarnel::');

@@ -136,12 +136,22 @@ class HostWorkingDirectory {
 }
 const isDirectory = (s) => s instanceof HostRoot || s instanceof HostWorkingDirectory;
 
-// Runs the module wasm (its _start) with the words args (args[0] the program's name), the environment
+// An instance of the module wasm with the words args (args[0] the program's name), the environment
 // env (an object) and the descriptors streams (0, 1, 2, then a HostRoot and a HostWorkingDirectory
-// where files may be opened), and returns its exit status.
-function run(wasm, { args, env = {}, streams }) {
-  const fds = new Map(streams.map((s, i) => [i, s]));
-  let nextFd = streams.length;
+// where files may be opened). start() runs the program (its _start) and returns its exit status;
+// call(name, ...) runs another export of the module, which returns, or ends the module's process,
+// after which the instance is spent: { exited: false, value } or { exited: true, status }. Between
+// calls, setStreams gives it other streams, closing the files it opened.
+function instantiate(wasm, { args, env = {}, streams }) {
+  let fds = null;
+  let nextFd = 0;
+  const setStreams = (list) => {
+    if (fds !== null) for (const [fd, s] of fds) if (fd >= streams.length) s.close();
+    streams = list;
+    fds = new Map(list.map((s, i) => [i, s]));
+    nextFd = list.length;
+  };
+  setStreams(streams);
   let memory = null;
   const view = () => new DataView(memory.buffer);
   const bytesAt = (ptr, len) => new Uint8Array(memory.buffer, ptr, len);
@@ -287,15 +297,37 @@ function run(wasm, { args, env = {}, streams }) {
     if (from === 'wasi_snapshot_preview1' && kind === 'function' && !(name in imports)) imports[name] = () => E.NOSYS;
   const instance = new WebAssembly.Instance(wasm, { wasi_snapshot_preview1: imports });
   memory = instance.exports.memory;
-  try {
-    instance.exports._start();
-    return 0;
-  } catch (err) {
-    if (err instanceof Exit) return err.code;
-    throw err;
-  } finally {
-    for (const [fd, s] of fds) if (fd >= streams.length) s.close();
-  }
+  let spent = false;
+  const call = (name, ...words) => {
+    if (spent) throw new Error('the module\'s process has ended');
+    try {
+      return { exited: false, value: instance.exports[name](...words) };
+    } catch (err) {
+      // A trap, as a call past the module's stack, leaves the instance as unsound as an exit.
+      spent = true;
+      if (err instanceof Exit) return { exited: true, status: err.code };
+      throw err;
+    } finally {
+      for (const [fd, s] of fds) if (fd >= streams.length) { fds.delete(fd); s.close(); }
+    }
+  };
+  return {
+    start() {
+      const r = call('_start');
+      spent = true;
+      return r.exited ? r.status : 0;
+    },
+    call,
+    setStreams,
+    // The module's memory as bytes, as it is now (a grown memory has another buffer).
+    bytes: () => new Uint8Array(memory.buffer),
+  };
 }
 
-module.exports = { run, HostFile, HostRoot, HostWorkingDirectory, MemoryInput, MemoryOutput };
+// Runs the module wasm as a program, with the words, environment and streams of instantiate, and
+// returns its exit status.
+function run(wasm, options) {
+  return instantiate(wasm, options).start();
+}
+
+module.exports = { run, instantiate, HostFile, HostRoot, HostWorkingDirectory, MemoryInput, MemoryOutput };

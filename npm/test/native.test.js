@@ -97,15 +97,93 @@ test('report names the planted file and line, and splits the report as the progr
     assert.strictEqual(r.status, 1, where);
     assert.strictEqual(r.file, c.file, where);
     assert.strictEqual(r.line, c.line, where);
-    const lines = r.output.split('\n');
+    const lines = r.output.split('\n').slice(r.warnings.length);
     assert.strictEqual(lines[0], `${r.file}:${r.line}: ${r.message}`, where);
+    assert.deepStrictEqual(Buffer.from(r.fileBytes), Buffer.from(r.file), where);
     assert.deepStrictEqual(r.context, lines.slice(1, lines[lines.length - 1] === '' ? -1 : undefined), where);
+  }
+});
+
+test('report gives the fields as the program found them, and the warnings apart', () => {
+  const overflow = `(./main.tex\n! Emergency stop.\n${'[9] page output line\n'.repeat(100000)}`;
+  const warning = 'Warning: unbalanced ) found';
+  const rows = [
+    // A stray ")" before the error closes the main file's group, a second one finds none.
+    { log: '(./main.tex\nOptions: a) first b) second\n! Undefined control sequence.\nl.5 \\foo\n',
+      want: { status: 1, file: null, line: 5, message: 'Undefined control sequence.', warnings: [warning],
+        context: ['l.5 \\foo', ''] } },
+    { log: 'a) b)\n(./ch.tex\n! E\nl.2 x\n', want: { file: './ch.tex', line: 2, warnings: [warning, warning] } },
+    // After the error, ")" is text.
+    { log: '(./a.tex\n! E\nl.3 a) b)\n)\n', want: { file: './a.tex', line: 3, warnings: [], context: ['l.3 a) b)', ')', ''] } },
+    { log: ')\nno error\n', want: { status: 0, file: null, line: null, message: null, warnings: [warning], context: [] } },
+    // A line reference without a number.
+    { log: '(d\n! E\nlater text\n', want: { file: 'd', line: null, message: 'E', context: ['later text', ''] } },
+    { log: '(d\n! E\nl.\n', want: { file: 'd', line: null, message: 'E', context: ['l.', ''] } },
+    { log: '(d\n! E\nl.12a x\n', want: { file: 'd', line: null } },
+    // A file name with a colon and digits in it, or a blank, as the error line names it.
+    { log: '(./ch:1:x.tex\n! E\nl.5 x\n', want: { file: './ch:1:x.tex', line: 5, message: 'E' } },
+    { log: '(./a b.tex\n./a b.tex:12: E: 3: x\nl.12 x\n', want: { file: './a b.tex', line: 12, message: 'E: 3: x' } },
+    { log: '(./main.tex\n[\\directlua]:1: attempt\nl.4 x\n',
+      want: { file: './main.tex', line: 4, message: '[\\directlua]:1: attempt' } },
+    { log: '! E\n', want: { file: null, fileBytes: null, line: null, message: 'E', context: [''] } },
+    { log: overflow, want: { status: 1, output: '', file: null, line: null, message: null, error: 'Error: text buffer overflow' } },
+  ];
+  for (const { log, want } of rows) {
+    const got = quarnel.report(log);
+    for (const key of Object.keys(want)) assert.deepStrictEqual(got[key], want[key], `${key} of ${JSON.stringify(log).slice(0, 80)}`);
+    const native = nativeRun([], { input: Buffer.from(log) });
+    assert.strictEqual(got.output, native.stdout.toString('utf8'), log);
+    assert.strictEqual(got.status, native.status, log);
+    assert.strictEqual(got.error === null ? '' : `${got.error}\n`, native.stderr.toString(), log);
+  }
+  // A name that is not UTF-8 comes back as its bytes too.
+  const latin1 = Buffer.from('(./d\xe9j\xe0 x.tex\n! E\nl.3 x\n', 'latin1');
+  const got = quarnel.report(latin1);
+  assert.deepStrictEqual(Buffer.from(got.fileBytes), Buffer.from('./d\xe9j\xe0', 'latin1'));
+  assert.strictEqual(got.file, './d\ufffdj\ufffd');
+  assert.strictEqual(got.line, 3);
+});
+
+test('the report of every log is its warnings and its fields, as the program writes them', () => {
+  let withWarnings = 0;
+  for (const { dir, logs } of folders) {
+    for (const log of logs) {
+      const bytes = fs.readFileSync(path.join(dir, log));
+      const r = quarnel.report(bytes);
+      const where = `${log} of ${dir}`;
+      const warnings = r.warnings.map((w) => `${w}\n`).join('');
+      if (r.warnings.length > 0) withWarnings += 1;
+      assert.ok(r.warnings.every((w) => w === 'Warning: unbalanced ) found'), where);
+      if (r.status === 0) {
+        assert.strictEqual(r.output, warnings, where);
+        continue;
+      }
+      if (r.line === null) continue;
+      const file = r.fileBytes === null ? Buffer.from('<NO FILENAME>') : Buffer.from(r.fileBytes);
+      const rest = Buffer.from(`:${r.line}: ${r.message}\n${r.context.map((c) => `${c}\n`).join('')}`);
+      assert.deepStrictEqual(Buffer.concat([Buffer.from(warnings), file, rest]), Buffer.from(quarnel.run([], bytes).stdout), where);
+    }
+  }
+  assert.ok(withWarnings > 0, 'no log of the tests holds a warning');
+});
+
+test('run takes an array of strings alone; a call after one that overflowed is served anew', () => {
+  for (const args of ['-c', null, [1], [['-c']], ['-c', undefined], { length: 0 }]) {
+    assert.throws(() => quarnel.run(args, ''), TypeError, JSON.stringify(args));
+  }
+  const big = `${'x'.repeat(7999)}\n`.repeat(130);
+  for (const kernel of ['simd', 'scalar']) {
+    assert.throws(() => quarnel.condense(big, { kernel }), /text buffer overflow/);
+    assert.strictEqual(quarnel.report('(./a.tex\n! E\nl.3 z\n', { kernel }).line, 3);
+    assert.strictEqual(quarnel.unwrap(`${'a'.repeat(79)}\nb\n`, { kernel }), `${'a'.repeat(79)}b\n`);
+    assert.strictEqual(quarnel.condense('(a)\nb\n', { kernel }), '\nb\n\n');
   }
 });
 
 test('report on logs without an error, without a file and without a line', () => {
   const rows = [
-    { log: 'no error at all\n', want: { status: 0, output: '', file: null, line: null, message: null, context: [] } },
+    { log: 'no error at all\n', want: { status: 0, output: '', file: null, fileBytes: null, line: null, message: null,
+      context: [], warnings: [], error: null } },
     { log: '! Emergency stop.\n<*> x\n', want: { status: 1, file: null, line: null, message: 'Emergency stop.' } },
     { log: '(./a.tex\n! Undefined control sequence.\nl.5 \\foo\n', want: { status: 1, file: './a.tex', line: 5 } },
     // A string is written as UTF-8, and the text that comes back is read so.

@@ -18,6 +18,8 @@ const char* progname = "quarnel";
 static constexpr std::size_t out_size = 1 << 16;
 static char out_buf[out_size];
 static std::size_t out_len;
+// The bytes handed to the C library so far, before those of the block.
+static std::size_t out_handed;
 
 // Output that cannot be written ends the run at once: nothing later could reach the reader, and
 // the status must not say that all went well.
@@ -28,6 +30,7 @@ static std::size_t out_len;
 
 static void write_stdout(const char* bytes, std::size_t n) {
     if (std::fwrite(bytes, 1, n, stdout) != n) write_failed();
+    out_handed += n;
 }
 
 // Hands the block to the C library, which writes whole multiples of its own buffer and keeps the
@@ -36,6 +39,8 @@ static void drain() {
     write_stdout(out_buf, out_len);
     out_len = 0;
 }
+
+std::size_t out_offset() { return out_handed + out_len; }
 
 void flush_out() {
     drain();

@@ -13,6 +13,10 @@ extern const char* progname;
 // Appends n bytes to standard output; a write that fails ends the run as end_run says.
 void write_out(const char* bytes, std::size_t n);
 
+// The number of bytes written to standard output so far: the offset at which the next write_out
+// goes.
+std::size_t out_offset();
+
 // Writes what standard output holds so far to its descriptor, so that the reader has it before
 // the program waits for input or writes a message to standard error; a write that fails ends the
 // run.

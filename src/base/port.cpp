@@ -86,12 +86,94 @@ bool cpu_has_avx512() {
 #endif
 }
 
+#if defined(_WIN32)
+// The longest word that Windows can give: its command line holds at most 32767 UTF-16 units, and
+// so does a path that a wildcard expands to. Each unit takes at most three bytes of UTF-8 (a
+// surrogate pair, two units, four).
+static constexpr std::size_t wide_room = 32768;
+static constexpr std::size_t word_room = 3 * wide_room + 1;
+static wchar_t** wide_words;
+static char name_word[word_room];
+static char other_word[word_room];
+
+void set_wide_words(wchar_t** words) { wide_words = words; }
+
+// Writes the UTF-8 of the UTF-16 word w into out, terminated, cut where out's room of word_room
+// bytes ends.
+static void to_utf8(const wchar_t* w, char* out) {
+    std::size_t n = 0;
+    for (; *w != L'\0' && n + 4 < word_room; ++w) {
+        auto c = static_cast<std::uint32_t>(static_cast<std::uint16_t>(*w));
+        const auto next = static_cast<std::uint32_t>(static_cast<std::uint16_t>(w[1]));
+        if (c >= 0xd800 && c < 0xdc00 && next >= 0xdc00 && next < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (next - 0xdc00);
+            ++w;
+        }
+        if (c < 0x80) {
+            out[n++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            out[n++] = static_cast<char>(0xc0 | (c >> 6));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            out[n++] = static_cast<char>(0xe0 | (c >> 12));
+            out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out[n++] = static_cast<char>(0xf0 | (c >> 18));
+            out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    out[n] = '\0';
+}
+
+// Writes the UTF-16 of the UTF-8 name s into out, terminated, cut where out's room of wide_room
+// units ends. A byte that starts no sequence of the encoding to_utf8 writes stands for U+FFFD,
+// which no name holds, so that such a name is not found rather than taken for another.
+static void to_utf16(const char* s, wchar_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    std::size_t n = 0;
+    while (*p != 0 && n + 2 < wide_room) {
+        std::uint32_t c = *p;
+        int more = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : -1;
+        c &= more == 1 ? 0x1f : more == 2 ? 0x0f : more == 3 ? 0x07 : 0x7f;
+        ++p;
+        for (int k = 0; k < more; ++k, ++p) {
+            if ((*p & 0xc0) != 0x80) {
+                more = -1;
+                break;
+            }
+            c = (c << 6) | (*p & 0x3fu);
+        }
+        if (more < 0) c = 0xfffd;
+        if (c >= 0x10000) {
+            out[n++] = static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+            out[n++] = static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else {
+            out[n++] = static_cast<wchar_t>(c);
+        }
+    }
+    out[n] = L'\0';
+}
+
+const char* command_word(char** /*argv*/, int i) {
+    char* out = i == 0 ? name_word : other_word;
+    to_utf8(wide_words[i], out);
+    return out;
+}
+#else
+const char* command_word(char** argv, int i) { return argv[i]; }
+#endif
+
 // A WebAssembly build opens its inputs through its host, and words its errors as the native
 // program's system does (wasm/).
 #if !defined(__wasi__)
 std::FILE* open_for_reading(const char* name) {
 #if defined(_WIN32)
-    return std::fopen(name, "rb");
+    static wchar_t wide_name[wide_room];
+    to_utf16(name, wide_name);
+    return _wfopen(wide_name, L"rb");
 #else
     return std::fopen(name, "r");
 #endif

@@ -116,8 +116,21 @@ bool cpu_has_avx2();
 // Whether the processor and the system can run the AVX-512 instructions of QUARNEL_TARGET_AVX512.
 bool cpu_has_avx512();
 
+#if defined(_WIN32)
+// Keeps the words of the command line, which Windows gives in UTF-16, for command_word.
+void set_wide_words(wchar_t** words);
+#endif
+
+// Word i of the command line as bytes: argv[i] where the system gives bytes; on Windows, word i of
+// set_wide_words in UTF-8, an unpaired surrogate of a name as its three bytes (as WTF-8 keeps
+// it), so that every name the system can give comes through and opens again. Word 0, the
+// program's name, stays valid for the whole run; any other until the next call for one.
+const char* command_word(char** argv, int i);
+
 // Opens a file to be read as it is: on platforms whose text mode changes line ends or ends the
-// input at a control byte, the reader's own line-end handling is the one that runs.
+// input at a control byte, the reader's own line-end handling is the one that runs. On Windows
+// the name is command_word's UTF-8, opened by its UTF-16 name, so that a name outside the code
+// page opens too.
 std::FILE* open_for_reading(const char* name);
 
 // The system's words for the error number e, as the C library of the native build has them.

@@ -88,7 +88,7 @@ static int option_flag(int position, unsigned char* flag) {
     return position + 1;
 }
 
-int options(int /*argc*/, char* const* argv) {
+int options(int /*argc*/, const char* const* argv) {
     const char* word = argv[0];
     for (const word_row& row : word_table)
         if (std::strcmp(word, row.word) == 0) row.handler();

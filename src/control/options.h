@@ -12,7 +12,7 @@ extern unsigned char u_flag;
 // Interprets the option word argv[0]; returns the number of words it consumed, or 0 when a letter
 // is not an option letter. The whole words --help and --version write their text to standard
 // output and end the run with status 0.
-int options(int argc, char* const* argv);
+int options(int argc, const char* const* argv);
 
 // Writes the message for the option word that options refused, and the usage lines, to standard
 // error, and ends the run with status 1.

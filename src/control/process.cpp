@@ -67,11 +67,9 @@ input_outcome process_input(std::FILE* stream, input_mode mode) {
     return outcome;
 }
 
-int process(std::FILE* stream) {
+input_outcome process(std::FILE* stream) {
     const input_mode mode = u_flag != 0 ? input_mode::unwrap : c_flag != 0 ? input_mode::condensed : input_mode::report;
-    const input_outcome outcome = process_input(stream, mode);
-    if (outcome.reported) end_run(1);
-    return outcome.read_error;
+    return process_input(stream, mode);
 }
 
 }  // namespace quarnel

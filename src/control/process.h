@@ -25,10 +25,9 @@ struct input_outcome {
 // entry, for the program and for a caller that goes on after a report.
 input_outcome process_input(std::FILE* stream, input_mode mode);
 
-// Handles one open input in the mode that the flags select; ends the run after a first-error
-// report. Returns the error number of the read that failed, or 0 when the input was read to its
-// end.
-int process(std::FILE* stream);
+// Handles one open input in the mode that the flags select. The caller ends the run after a
+// first-error report, once it has told a read that failed.
+input_outcome process(std::FILE* stream);
 
 }  // namespace quarnel
 

@@ -223,15 +223,21 @@ static void append_kept(std::size_t from, std::size_t to) {
     append_bytes(blk.bytes + from, to - from);
 }
 
-// The start of the line in bytes[from, to) whose first "(", at p, may open the message of an error
-// line that the group forms find (a driver's failure, "Error 256 (driver return code) ..."), when
-// the line is one; else to. No stop shows such a line.
-static std::size_t group_form_line_at(std::size_t from, std::size_t p, std::size_t to) {
+// The line of bytes[from, to) that holds the "(" at p: its start and the LF that ends it.
+struct block_line {
+    std::size_t start;
+    std::size_t lf;
+};
+static block_line line_around(std::size_t from, std::size_t p) {
     const std::size_t lf = last_bit(blk.rows[row_lf], from, p);
-    const std::size_t start = lf < p ? lf + 1 : from;
-    const std::size_t end = next_bit(blk.rows[row_lf], p, blk.end);
-    const error_form form = error_line_form(blk.bytes + start, end - start);
-    return form != error_form::none && rule_of(form).found == found_by::group ? start : to;
+    return {lf < p ? lf + 1 : from, next_bit(blk.rows[row_lf], p, blk.end)};
+}
+
+// Whether the line l is an error line that a group form finds (a driver's failure, "Error 256
+// (driver return code) ..."), whose first "(" opens its message; no stop shows such a line.
+static bool is_group_form_line(block_line l) {
+    const error_form form = error_line_form(blk.bytes + l.start, l.lf - l.start);
+    return form != error_form::none && rule_of(form).found == found_by::group;
 }
 
 // Appends bytes[from, to), closing a group at each ")" unless an error line has been seen, up to
@@ -275,6 +281,9 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
         held += b - a;
     };
     std::size_t dropped = next_dropped();
+    // The lines before it have been looked at for a group form: each line once, at the first "("
+    // followed by a group form's byte, which in such a line is its first "(".
+    std::size_t looked_to = from;
     bit_walk parens = walk_bits(blk.rows[row_paren], from, to);
     for (std::size_t p; (p = next_set(parens)) < to;) {
         for (; dropped < p; dropped = (++next_drop, next_dropped())) {
@@ -282,8 +291,15 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
             out = dropped + 1;
         }
         if (blk.bytes[p] == '(') {
-            // The line's first "(", all before it taken: the text goes up to the line alone.
-            if (found_so<found_by::group>(blk.bytes[p + 1]) && (to = group_form_line_at(from, p, to)) < p) break;
+            if (p >= looked_to && found_so<found_by::group>(blk.bytes[p + 1])) {
+                const block_line l = line_around(from, p);
+                looked_to = l.lf;
+                // Every "(" before the line's first has been taken: the text goes up to the line.
+                if (is_group_form_line(l)) {
+                    to = l.start;
+                    break;
+                }
+            }
             if (nopens == open_room || nruns == run_room) {
                 copy(out, p);
                 nopens = 0;  // as copy left it, which bounds the stores below

@@ -359,7 +359,7 @@ long blank_line(bool find_errors) {
 }
 
 // What the condenser must know of a plain line before the first error line: whether it is an
-// error line, or holds a Lua error after a ")" (error_lines.h), which the condenser splits there
+// error line, or holds a Lua error after a ")" (rules/error_forms.h), which the condenser splits there
 // and so takes through get_line.
 enum class line_kind { plain, error, split };
 

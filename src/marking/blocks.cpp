@@ -234,8 +234,11 @@ bool high_bytes_marked() { return high_row_wanted; }
 
 void drain_input(std::FILE* stream) {
     if (at_end || !may_wait(stream)) return;
-    while (read_some(stream, blk.bytes, block_size) > 0) {
+    std::ptrdiff_t r;
+    while ((r = read_some(stream, blk.bytes, block_size)) > 0) {
     }
+    // The input was not read to its end, which its reader must know as after any read.
+    if (r < 0 && read_errno == 0) read_errno = errno != 0 ? errno : EIO;
     at_end = true;
     blk.pos = blk.end = 0;
     block_marked();

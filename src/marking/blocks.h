@@ -84,7 +84,7 @@ std::size_t next_zero(std::size_t from, std::size_t limit);
 int input_error();
 
 // Reads the rest of stream, keeping nothing, when it is a pipe or a terminal, so that its writer is
-// never cut off; a file is left as it is.
+// never cut off, and keeps a read error for input_error; a file is left as it is.
 void drain_input(std::FILE* stream);
 
 }  // namespace quarnel

@@ -83,8 +83,8 @@ TEST(Stops, CachedByWhatTheyWereAskedFor) {
     MemStream in("first\n./a.tex:5: E\nlast\n");
     quarnel::begin_blocks(true);
     ASSERT_TRUE(quarnel::refill(in.get()));
-    const std::size_t at = 6;
-    const auto stop = [at](const quarnel::block_stops& s) { return ((s.bits[at / 64] >> (at % 64)) & 1) != 0; };
+    constexpr std::size_t at = 6;
+    const auto stop = [](const quarnel::block_stops& s) { return ((s.bits[at / 64] >> (at % 64)) & 1) != 0; };
     EXPECT_FALSE(stop(quarnel::stops_of_block(false)));
     EXPECT_TRUE(stop(quarnel::stops_of_block(true)));
     EXPECT_TRUE(stop(quarnel::stops_of_block(false)));

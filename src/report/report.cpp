@@ -11,6 +11,7 @@
 namespace quarnel {
 
 int err_cnt;
+report_fields last_report;
 
 // The whitespace of the default locale; bytes from 128 up are never whitespace.
 static constexpr char whitespace[] = " \t\n\v\f\r";
@@ -43,16 +44,22 @@ static void print_file_name(const char* file, const char* message) {
 // reference give it: the file name that starts at file, or the mark of none, the line number from
 // the line reference, or the mark of none, and the colons after each.
 static void print_place(const char* file, const char* lineref, const char* message, const char* end) {
+    last_report.has_file = file != nullptr;
     if (file != nullptr)
         print_file_name(file, message);
     else
         write_out(no_filename, sizeof no_filename - 1);
+    last_report.file_end = out_offset();
     write_out(":", 1);
+    last_report.line_start = out_offset();
+    last_report.has_line = lineref != nullptr;
     if (lineref != nullptr)
         print_word(end - lineref > 3 ? lineref + 3 : end);
     else
         write_out(no_linenumber, sizeof no_linenumber - 1);
+    last_report.line_end = out_offset();
     write_out(":", 1);
+    last_report.message = out_offset();
 }
 
 // Writes one report of the error line e of the text that ends at end: its place, from the line or
@@ -64,16 +71,22 @@ static void print_error_message(const error_line& e, const char* end) {
     const char* message = e.start + e.parts.message;
     const char* lineref = line_reference(message, end);
     if (rule.place == place_from::line) {
+        last_report.has_file = last_report.has_line = true;
         write_out(e.start, e.parts.name_end);
+        last_report.file_end = out_offset();
         write_out(":", 1);
+        last_report.line_start = out_offset();
         write_out(e.start + e.parts.name_end + 1, e.parts.number_end - e.parts.name_end - 1);
+        last_report.line_end = out_offset();
         write_out(":", 1);
+        last_report.message = out_offset();
     } else {
         print_place(open_group_name(text, message, end), lineref, message, end);
     }
     write_out(rule.before_message, std::strlen(rule.before_message));
     write_out(message, message_end(message, lineref, end) - message);
     write_out("\n", 1);
+    last_report.end = out_offset();
 }
 
 void analyse_log() {
@@ -81,6 +94,7 @@ void analyse_log() {
     error_line e{};
     if (!find_error_line(text, 0, len, &e)) return;
     ++err_cnt;
+    last_report.start = out_offset();
     print_error_message(e, text + len);
 }
 

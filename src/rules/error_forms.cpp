@@ -213,7 +213,7 @@ static std::size_t search_from(const char* s, std::size_t n, char c, char stop, 
 }
 
 std::size_t lua_error_after_close(const char* s, std::size_t n) {
-    // The chunk names of is_lua_line: "[" to "]" within the line, or "..." and a name to a colon.
+    // The chunk names of begins_lua: "[" to "]" within the line, or "..." and a name to a colon.
     std::size_t bracket = SIZE_MAX;
     std::size_t colon = SIZE_MAX;
     // The line number after the last name, which the chunk names after many ")" may share.

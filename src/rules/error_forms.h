@@ -9,7 +9,7 @@
 //   - found tells how the condenser comes upon such a line among the plain lines of a block, which
 //     it does not look at one by one, and byte says what it looks for:
 //       first_byte   the line begins with byte, which must be one of the rare bytes that the
-//                    marking finds (marking/kernels.h);
+//                    marking finds (rare_table in marking/kernel_loop.h);
 //       line_number  the line holds a digit, a colon and a blank where its line number ends, which
 //                    the stops find from the rows of digits before a colon;
 //       group        the line's first "(" is followed by byte, where the condenser's walk over the

@@ -1,6 +1,7 @@
 // A second reading of the transcript, written plainly over std::string and sharing nothing with
-// the program's reader, against which the tests and the fuzzer check what the program writes in
-// each mode.
+// the program's reader but the engines' rows (rules/wrap.h), whose banners and measures it reads,
+// against which the tests and the fuzzer check what the program writes in each mode. A wrong row
+// shows in the rows' own tests (src/rules/wrap_test.cpp), not here.
 #ifndef QUARNEL_TESTS_REFERENCE_H
 #define QUARNEL_TESTS_REFERENCE_H
 

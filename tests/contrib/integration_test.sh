@@ -4,7 +4,9 @@
 # from its context lines (a context line in the typesetter's own file:line form names the same
 # place). One editor or node process reads all the reports, each from its case's folder, and
 # writes what it read from REPORT to REPORT.out:
-#   integration_test.sh vim|emacs|matchers
+#   integration_test.sh vim|emacs|emacs-quarnel|matchers
+# emacs is compilation mode's standard rules; emacs-quarnel the mode of contrib/emacs/quarnel.el,
+# which must take no line of a Lua traceback for a message.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$here/../..
@@ -50,6 +52,9 @@ VIM
   emacs)
     emacs --batch -Q -l "$here/emacs_errors.el" "$manifest" 2>/dev/null || true
     ;;
+  emacs-quarnel)
+    emacs --batch -Q -l "$here/emacs_errors.el" "$manifest" "$top/contrib/emacs/quarnel.el" 2>/dev/null || true
+    ;;
   matchers)
     node "$here/matchers.js" "$top/contrib/vscode/tasks.json" "$top/contrib/github/quarnel-matcher.json" "$manifest"
     ;;
@@ -60,9 +65,12 @@ while IFS=$'\t' read -r case report file line log; do
   case $tool in
     vim) expected=$(printf '%s\n%s\n0' "${file#./}" "$line") ;;
     emacs) expected=$(printf '%s\n%s\n2\n0' "$file" "$line") ;;
+    emacs-quarnel) expected=$(printf '%s\n%s\n2\n0\n0' "$file" "$line") ;;
     matchers) expected="" ;;
   esac
   got=$(cat "$report.out" 2>/dev/null || echo "(nothing read)")
+  # The standard rules may take a traceback's lines; their count is left out.
+  [ "$tool" != emacs ] || got=$(printf '%s\n' "$got" | head -4)
   if [ "$got" != "$expected" ]; then
     printf '%s: %s read from %s:\n%s\nexpected:\n%s\n' "$tool" "$log" "$(head -1 "$report")" "$got" "$expected"
     exit 1

@@ -74,7 +74,11 @@ VIM
     check 'quarnel: first TeX error' '{"quarnel.log": "my thesis.log"}' '' sub/inner/deep.tex 3
     check 'quarnel: first TeX error of a log' '{}' '' main.tex 3
     check 'quarnel: first TeX error of a log' '{}' "build/it's 50% #1.log" 'my part.tex' 2
-    echo "vscode: 4 set-ups read the right log"
+    check 'quarnel: first TeX error' "{\"quarnel.log\": \"build/it's 50% #1.log\"}" '' 'my part.tex' 2
+    # Without the setting, the task says what to set.
+    check 'quarnel: first TeX error' '{}' '' '' ''
+    check 'quarnel: first TeX error' '{"quarnel.log": ""}' '' '' ''
+    echo "vscode: 7 set-ups read the right log or say which to set"
     ;;
   action)
     cp "$corpus/no-error/pdflatex.log" "$project/clean.log"
@@ -117,11 +121,18 @@ EOF
     mkdir -p "$doc"
     printf '%s\n' '\documentclass{article}' '\begin{document}' 'Some \undefinedthing here.' '\end{document}' \
       >"$doc/my thesis.tex"
+    # The user's own command, in the document's latexmkrc, which latexmk reads before the rc of -r:
+    # it must run as it is, with its -synctex=1.
+    echo "\$pdflatex = 'pdflatex -synctex=1 %O %S';" >"$doc/latexmkrc"
     status=0
     (cd "$doc" && latexmk -r "$top/contrib/latexmk/latexmkrc" -pdf -interaction=nonstopmode -outdir='out dir' \
       'my thesis.tex' >"$work/out" 2>&1) || status=$?
     [ "$status" -ne 0 ] || fail "the build did not fail"
     [ -f "$doc/out dir/my thesis.log" ] || fail "no log in the output folder"
+    [ -f "$doc/out dir/my thesis.synctex.gz" ] || { cat "$work/out"; fail "the user's own \$pdflatex did not run"; }
+    # The engine wrote the file:line form itself.
+    grep -qxF './my thesis.tex:3: Undefined control sequence.' "$doc/out dir/my thesis.log" ||
+      fail "pdflatex did not write its error in the file:line form"
     [ -f "$work/words" ] || { cat "$work/out"; fail "quarnel did not run"; }
     # One word, the log in the output folder, whole.
     [ "$(wc -l <"$work/words")" = 1 ] && (cd "$doc" && [ "$(cat "$work/words")" -ef "out dir/my thesis.log" ]) ||

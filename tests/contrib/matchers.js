@@ -1,7 +1,8 @@
 // Checks the problem matchers of the VS Code tasks and of the GitHub Actions matcher file against
 // the reports of a manifest: node matchers.js TASKS_JSON MATCHER_JSON MANIFEST, where each line of
 // MANIFEST holds a report's folder, its file, and the FILE and LINE it must name, separated by tabs
-// (and more fields, which are left alone). The first line of a report must give FILE, LINE and the
+// (and more fields, which are left alone). The first line of a report after its warnings (the
+// program's own "Warning: ..." lines, which no matcher may match) must give FILE, LINE and the
 // message; a context line may match only when it is itself in the typesetter's file:line form and
 // names FILE and LINE too. What is wrong with REPORT is written to REPORT.out, which is left empty
 // when nothing is.
@@ -20,10 +21,17 @@ for (const t of tasks) {
 const action = JSON.parse(fs.readFileSync(matcherPath, 'utf8')).problemMatcher[0].pattern[0];
 
 function problems(reportPath, file, line) {
-  const lines = fs.readFileSync(reportPath, 'latin1').split('\n');
+  const all = fs.readFileSync(reportPath, 'latin1').split('\n');
+  let first = 0;
+  while (first + 1 < all.length && all[first].startsWith('Warning: ')) first++;
+  const warnings = all.slice(0, first);
+  const lines = all.slice(first);
   const found = [];
   for (const [name, pattern] of [['vscode', task.pattern], ['github', action]]) {
     const re = new RegExp(pattern.regexp);
+    for (const w of warnings) {
+      if (re.test(w)) found.push(`${name}: ${reportPath}: the warning matches: ${w}`);
+    }
     const m = re.exec(lines[0]);
     const message = lines[0].slice(lines[0].indexOf(':', file.length) + 1).replace(/^\d+: ?/, '');
     if (!m || m[pattern.file] !== file || m[pattern.line] !== line || m[pattern.message] !== message) {
@@ -32,7 +40,7 @@ function problems(reportPath, file, line) {
     lines.slice(1).forEach((l, i) => {
       const c = re.exec(l);
       if (c && (c[pattern.file] !== file || c[pattern.line] !== line)) {
-        found.push(`${name}: ${reportPath}: context line ${i + 2} matches: ${l}`);
+        found.push(`${name}: ${reportPath}: context line ${first + i + 2} matches: ${l}`);
       }
     });
   }

@@ -1,6 +1,10 @@
 // The built binary run on words and standard input: exact output, errors and exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +180,67 @@ TEST(Inputs, LinesOfAPipeComeOutAsTheyAreWritten) {
     EXPECT_EQ(r.rest, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+}
+
+// Names in any script, in every mode and several at once: real logs of the corpus under Chinese,
+// Greek and German names. On Windows, whose code page holds few of them, the program takes its
+// words and opens its files in UTF-16, and names them in its messages in UTF-8.
+TEST(Inputs, NamesInAnyScript) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/quarnel-names-XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    struct named_log {
+        std::string name;
+        std::string golden;  // the corpus log, less its .log
+    };
+    const named_log logs[] = {{"实验.log", "../corpus/chinese-thesis/xelatex"},
+                              {"εργασία.log", "../corpus/greek-article/xelatex"},
+                              {"größe.log", "../corpus/german-thesis/pdflatex"},
+                              {"没有错误.log", "../corpus/no-error/pdflatex"}};
+    for (const named_log& l : logs) std::ofstream(dir + "/" + l.name, std::ios::binary) << read_file(l.golden + ".log");
+    std::ofstream(dir + "/κείμενο.tex") << "\\documentclass{article}\n";
+    const auto golden = [&logs](int i, const char* what) { return read_file(logs[i].golden + what); };
+    ASSERT_NE(golden(0, ".report"), "");
+    RunSetup in_dir;
+    in_dir.cwd = dir;
+    const Row rows[] = {
+        {1, {logs[0].name}, "", golden(0, ".report"), "", in_dir},
+        {1, {logs[1].name}, "", golden(1, ".report"), "", in_dir},
+        {1, {logs[2].name}, "", golden(2, ".report"), "", in_dir},
+        {1, {logs[3].name, logs[1].name, logs[0].name}, "", golden(1, ".report"), "", in_dir},
+        {0, {"-c", logs[0].name, logs[1].name, logs[2].name}, "",
+         golden(0, ".condensed") + golden(1, ".condensed") + golden(2, ".condensed"), "", in_dir},
+        {0, {"-!", logs[2].name, logs[1].name, logs[0].name}, "",
+         golden(2, ".unwrap") + golden(1, ".unwrap") + golden(0, ".unwrap"), "", in_dir},
+        {1, {"-c", "缺失.log", logs[2].name}, "", golden(2, ".condensed"),
+         "quarnel: cannot open file `缺失.log'; file skipped\n", in_dir},
+        {0, {"κείμενο.tex"}, "", "", "quarnel: `κείμενο.tex' is a TeX source; its log is `κείμενο.log'\n", in_dir},
+    };
+    for (const Row& row : rows) check(row);
+    for (const named_log& l : logs) std::remove((dir + "/" + l.name).c_str());
+    std::remove((dir + "/κείμενο.tex").c_str());
+    rmdir(dir.c_str());
+}
+
+// A TeX source named in place of its log gets a note, and is read as it was asked to be: it holds
+// no error line, so the status is the one its reading gives.
+TEST(Inputs, SourceNamedForItsLog) {
+    const std::string note = "quarnel: `doc.tex' is a TeX source; its log is `doc.log'\n";
+    const Row rows[] = {
+        {0, {"doc.tex"}, "", "", note},
+        {0, {"-c", "doc.tex"}, "", read_file("doc.tex") + "\n", note},
+        {1, {"a.log", "missing.tex", "err.log"}, "",
+         "./err.tex:12: Missing $ inserted.\n<inserted text> \n" + rep(15, ' ') + "$\n\n",
+         "quarnel: `missing.tex' is a TeX source; its log is `missing.log'\n"
+         "quarnel: cannot open file `missing.tex'; file skipped\n"},
+        {1, {"-c", "./sub/.tex"}, "", "",
+         "quarnel: `./sub/.tex' is a TeX source; its log is `./sub/.log'\n"
+         "quarnel: cannot open file `./sub/.tex'; file skipped\n"},
+        // Only a name that ends in .tex, and not standard input.
+        {1, {"doc.tex.log", "doc.texinfo", "-"}, "", "",
+         "quarnel: cannot open file `doc.tex.log'; file skipped\nquarnel: cannot open file `doc.texinfo'; file skipped\n"},
+    };
+    for (const Row& row : rows) check(row);
 }
 
 // Wildcards in input words are the platform's: a Unix shell expands them before the program

@@ -151,8 +151,18 @@ static int exit_status(pid_t pid) {
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+// The binary as a path that another working directory finds too.
+static std::string absolute(const std::string& binary) {
+    if (binary.empty() || binary[0] == '/') return binary;
+    char* full = realpath(binary.c_str(), nullptr);
+    if (full == nullptr) return binary;
+    std::string r = full;
+    std::free(full);
+    return r;
+}
+
 static RunResult run_once(const std::vector<std::string>& words, const std::string& input, const RunSetup& setup) {
-    const std::string binary = setup.binary.empty() ? quarnel_binary() : setup.binary;
+    const std::string binary = absolute(setup.binary.empty() ? quarnel_binary() : setup.binary);
     const std::string in_name = temp_file(input);
     const std::string out_name = temp_file("");
     const std::string err_name = temp_file("");
@@ -326,8 +336,39 @@ std::string as_written(const std::string& s) {
     return r;
 }
 
+// The first file that the run of setup needs and that nobody (uid 65534), as whom an unprivileged
+// row runs, cannot reach: the binary, and each word of the runner that names a file, such as the
+// script that node runs. A folder above the clone that is closed to others (a clone inside
+// mktemp -d) hides them all. "" when nobody reaches every one, or when the row runs as the user
+// who runs the tests.
+static std::string closed_to_nobody(const RunSetup& setup) {
+    if (!setup.unprivileged || geteuid() != 0) return "";
+    std::vector<std::string> files{setup.binary.empty() ? quarnel_binary() : setup.binary};
+    for (const std::string& w : runner()) {
+        struct stat st {};
+        if (w.find('/') != std::string::npos && stat(w.c_str(), &st) == 0) files.push_back(w);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (access(files[i].c_str(), i == 0 ? X_OK : R_OK) != 0) _exit(static_cast<int>(i + 1));
+        _exit(0);
+    }
+    const int status = exit_status(pid);
+    if (status == 0) return "";
+    return status > 0 && static_cast<std::size_t>(status) <= files.size() ? files[static_cast<std::size_t>(status) - 1]
+                                                                           : "(uid 65534 cannot be taken)";
+}
+
 void check(const Row& row) {
     if (!runnable(row.setup)) return;
+    if (const std::string closed = closed_to_nobody(row.setup); !closed.empty()) {
+        std::printf("%s: left out: uid 65534, as whom it runs, cannot reach %s (a folder above it is closed to "
+                    "others)\n",
+                    describe(row).c_str(), closed.c_str());
+        return;
+    }
     const RunResult r = run_quarnel(row.words, row.input, row.setup);
     const std::string out = as_written(row.out);
     const std::string err = as_written(row.err);
