@@ -5,9 +5,9 @@ one group of its own, so that the chunk leaves nothing in the condensed text onc
 import re
 import sys
 
-# An error line: "!" at the start, or the typesetter's file:line form. The pieces of a file:line
-# line that the typesetter broke go too, since the long-line log joins lines.
-ERROR = re.compile(rb"!|(?![\s\[]|\.\.\.)(?:[A-Za-z]:[/\\][^:]*|[^:]+):[0-9]+: ")
+# An error line: "!" at the start, a driver's failure, or the typesetter's file:line form. The
+# pieces of a file:line line that the typesetter broke go too, since the long-line log joins lines.
+ERROR = re.compile(rb"!|Error [0-9]+ \(driver return code\)|(?![\s\[]|\.\.\.)(?:[A-Za-z]:[/\\][^:]*|[^:]+):[0-9]+: ")
 PIECE = re.compile(rb":[0-9]+: ")
 
 out = sys.stdout.buffer
