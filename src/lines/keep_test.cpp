@@ -63,7 +63,8 @@ TEST(KeepForReport, MovesTheGroupsOffsets) {
 // line being read, holds the "(" of an open group or the line after it up to the closing quote of
 // a quoted name that it begins, or after an error line the last "(" that names the report's file,
 // or is one of the error line's that the report shows.
-static std::string kept_line_by_line(const std::string& text, const std::vector<std::uint32_t>& opens, bool error_seen) {
+static std::string kept_line_by_line(const std::string& text, const std::vector<std::uint32_t>& opens,
+                                     bool error_seen) {
     const char* t = text.data();
     const std::size_t len = text.size();
     const auto quote_end = [&](std::size_t q) {

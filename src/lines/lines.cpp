@@ -246,11 +246,12 @@ static bool block_starts_own_line(std::size_t t, std::size_t lf) {
 }
 
 // The end of the logical line that begins at the line start at, whose first piece's LF is at
-// first_lf, just after the LF of its last piece, when the line lies whole in the block and get_line would make it of its bytes as they
-// stand, or by dropping the first of two blanks that begin a piece and the LFs that join full
-// pieces: their offsets are added to the dropped bytes. 0 when the line must go through get_line:
-// it holds a zero byte, does not fit the room that get_line reads its pieces into, runs past the
-// block or needs the byte after it, or the batch has no room for more dropped bytes.
+// first_lf, just after the LF of its last piece, when the line lies whole in the block and get_line
+// would make it of its bytes as they stand, or by dropping the first of two blanks that begin a
+// piece and the LFs that join full pieces: their offsets are added to the dropped bytes. 0 when the
+// line must go through get_line: it holds a zero byte, does not fit the room that get_line reads
+// its pieces into, runs past the block or needs the byte after it, or the batch has no room for
+// more dropped bytes.
 static std::size_t block_line_end(std::size_t at, std::size_t first_lf) {
     const std::size_t drops = drop_count;
     bool first_piece = true;
@@ -305,11 +306,13 @@ static bool condensable_line(std::size_t at, std::size_t end, std::size_t from, 
         if (find_errors && blk.bytes[d] == '\n' && is_digit(blk.bytes[d - 1]) && blk.bytes[d + 1] == ':') return false;
     }
     if (!find_errors) return true;
-    if (found_so<found_by::first_byte>(blk.bytes[at]) || next_bit(blk.rows[row_digit_colon], at, end) < end) return false;
+    if (found_so<found_by::first_byte>(blk.bytes[at])) return false;
+    if (next_bit(blk.rows[row_digit_colon], at, end) < end) return false;
     for (bit_walk w = walk_bits(blk.rows[row_paren], at, end);;) {
         const std::size_t p = next_set(w);
         if (p == end) return true;
-        if (blk.bytes[p] == '(' && (found_so<found_by::group>(blk.bytes[p + 1]) || blk.bytes[p + 1] == '\n')) return false;
+        const char after = blk.bytes[p + 1];
+        if (blk.bytes[p] == '(' && (found_so<found_by::group>(after) || after == '\n')) return false;
     }
 }
 
@@ -402,8 +405,8 @@ plain_batch pass_plain_batch(bool find_errors) {
         if (at < taken) continue;
         const std::size_t drops = drop_count;
         const std::size_t line_end = taken_line_end(at, find_errors);
-        if (line_end == 0 || (find_errors && drop_count == drops && block_line_kind(at, line_end - 1) != line_kind::plain))
-            break;
+        if (line_end == 0) break;
+        if (find_errors && drop_count == drops && block_line_kind(at, line_end - 1) != line_kind::plain) break;
         taken = line_end;
     }
     take(at);
