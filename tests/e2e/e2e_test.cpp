@@ -274,6 +274,11 @@ TEST(Condensed, Table) {
         // The limit is the display's: a report keeps only what it can use.
         {0, {}, big + "y\n", "", ""},
         {1, {"-c"}, ")\n" + big + "y\n", "Warning: unbalanced ) found\n", "Error: text buffer overflow\n"},
+        // The text outgrows the display before a byte that a line drops (the LF that joins a full
+        // piece, the first of two leading blanks), and a ")" later in the same block shortens it
+        // again: the display has overflowed all the same.
+        {1, {"-c"}, "(\n" + big + rep(79, 'a') + "\nb)\n", "", "Error: text buffer overflow\n"},
+        {1, {"-c"}, "(\n" + big + "  two blanks)\n", "", "Error: text buffer overflow\n"},
     };
     for (const Row& row : rows) check_with_reference(row);
 }
