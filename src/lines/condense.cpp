@@ -310,8 +310,9 @@ static std::size_t block_add_chars(std::size_t from, std::size_t to) {
             open_at[nopens++] = p;
             continue;
         }
-        // The text would reach this length before the ")" shortened it.
-        if (p - out > text_limit - text_ptr - held) overflow();
+        // The text would reach this length before the ")" shortened it. The runs alone may
+        // already pass the limit, at a byte that the batch drops, so held is not subtracted.
+        if (held + (p - out) > text_limit - text_ptr) overflow();
         if (nopens == 0) {
             close_group();
             nruns = held = 0;
