@@ -13,8 +13,9 @@
 (require 'compile)
 
 (defvar quarnel-error-regexp-alist
-  '(("^\\([^ \t\n][^\n]*?\\):\\([0-9]+\\): " 1 2))
-  "How a line of a quarnel report names its file and line: from the line's first character on.")
+  '(("^\\([^ \t\n<][^\n]*?\\):\\([0-9]+\\): " 1 2))
+  "How a line of a quarnel report names its file and line: from the line's first character on.
+A report that found no open file names \"<NO FILENAME>\", which is no place to jump to.")
 
 (define-compilation-mode quarnel-mode "quarnel"
   "Compilation mode for quarnel's reports: the report's own file:line lines alone."

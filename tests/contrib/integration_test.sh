@@ -6,7 +6,9 @@
 # writes what it read from REPORT to REPORT.out:
 #   integration_test.sh vim|emacs|emacs-quarnel|matchers
 # emacs is compilation mode's standard rules; emacs-quarnel the mode of contrib/emacs/quarnel.el,
-# which must take no line of a Lua traceback for a message.
+# which must take no line of a Lua traceback for a message. A report that names <NO FILENAME>
+# (where a stray ")" closed every file's group) must give no place at all, but to the standard rules,
+# which are not ours.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$here/../..
@@ -22,13 +24,19 @@ for case in "$top"/tests/corpus/*/; do
   planted=$(head -1 "$case/planted")
   [ -n "$planted" ] || continue
   for log in "$case"*.log; do
-    # A log whose "limit" line says why the rules name another place is left out.
+    # A log whose "limit" line says why the rules name another place is left out, unless its
+    # report names no file.
     stem=$(basename "$log" .log)
-    [ -f "$case/limit" ] && awk -v s="$stem:" '$1 == s {f = 1} END {exit !f}' "$case/limit" && continue
+    file=${planted%:*} line=${planted##*:}
+    if [ -f "$case/limit" ] && awk -v s="$stem:" '$1 == s {f = 1} END {exit !f}' "$case/limit"; then
+      grep -av '^Warning: ' "$case/$stem.report" | head -1 | grep -q '^<NO FILENAME>:' || continue
+      [ "$tool" != emacs ] || continue
+      file='<NO FILENAME>' line=-
+    fi
     n=$((n + 1))
     report=$work/$n.report
     (cd "$case" && "$QUARNEL" "$log" >"$report") && { echo "no report for $log"; exit 1; }
-    printf '%s\t%s\t%s\t%s\t%s\n' "$case" "$report" "${planted%:*}" "${planted##*:}" "$log" >>"$manifest"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$case" "$report" "$file" "$line" "$log" >>"$manifest"
   done
 done
 
@@ -39,7 +47,11 @@ for s:entry in readfile($MANIFEST)
   let [s:dir, s:report; s:rest] = split(s:entry, "\t", 1)
   execute 'cd' fnameescape(s:dir)
   execute 'cgetfile' fnameescape(s:report)
-  let s:q = getqflist()
+  let s:q = filter(getqflist(), 'v:val.valid')
+  if empty(s:q)
+    call writefile(['none'], s:report . '.out')
+    continue
+  endif
   call writefile([fnamemodify(bufname(s:q[0].bufnr), ':.'), s:q[0].lnum,
         \ len(filter(copy(s:q), 'v:val.valid && (v:val.bufnr != s:q[0].bufnr || v:val.lnum != s:q[0].lnum)'))],
         \ s:report . '.out')
@@ -68,6 +80,7 @@ while IFS=$'\t' read -r case report file line log; do
     emacs-quarnel) expected=$(printf '%s\n%s\n2\n0\n0' "$file" "$line") ;;
     matchers) expected="" ;;
   esac
+  [ "$file" != '<NO FILENAME>' ] || [ "$tool" = matchers ] || expected=none
   got=$(cat "$report.out" 2>/dev/null || echo "(nothing read)")
   # The standard rules may take a traceback's lines; their count is left out.
   [ "$tool" != emacs ] || got=$(printf '%s\n' "$got" | head -4)

@@ -4,8 +4,8 @@
 // (and more fields, which are left alone). The first line of a report after its warnings (the
 // program's own "Warning: ..." lines, which no matcher may match) must give FILE, LINE and the
 // message; a context line may match only when it is itself in the typesetter's file:line form and
-// names FILE and LINE too. What is wrong with REPORT is written to REPORT.out, which is left empty
-// when nothing is.
+// names FILE and LINE too. A report that names <NO FILENAME> (FILE) names no place, and no line of it
+// may match. What is wrong with REPORT is written to REPORT.out, which is left empty when nothing is.
 'use strict';
 const fs = require('fs');
 const [tasksPath, matcherPath, manifestPath] = process.argv.slice(2);
@@ -31,6 +31,12 @@ function problems(reportPath, file, line) {
     const re = new RegExp(pattern.regexp);
     for (const w of warnings) {
       if (re.test(w)) found.push(`${name}: ${reportPath}: the warning matches: ${w}`);
+    }
+    if (file === '<NO FILENAME>') {
+      lines.forEach((l, i) => {
+        if (re.test(l)) found.push(`${name}: ${reportPath}: line ${first + i + 1} of a report without a file matches: ${l}`);
+      });
+      continue;
     }
     const m = re.exec(lines[0]);
     const message = lines[0].slice(lines[0].indexOf(':', file.length) + 1).replace(/^\d+: ?/, '');

@@ -42,8 +42,9 @@ else
   let s:program = 'quarnel ' . escape(shellescape(s:log), '%#')
   execute 'CompilerSet makeprg=' . escape(s:program, ' \|"')
 endif
-" A context line that begins with whitespace, as a Lua traceback's lines do, names no place.
-CompilerSet errorformat=%-G%\\s%.%#,%f:%l:\ %m,%f:%l:%m,%-G%.%#
+" A context line that begins with whitespace, as a Lua traceback's lines do, names no place, nor
+" does a report that found no open file, which names <NO FILENAME>.
+CompilerSet errorformat=%-G%\\s%.%#,%-G<NO\ FILENAME>:%.%#,%f:%l:\ %m,%f:%l:%m,%-G%.%#
 
 let &cpo = s:cpo_save
 unlet s:cpo_save
