@@ -13,6 +13,14 @@ extern const char* progname;
 // Appends n bytes to standard output; a write that fails ends the run as end_run says.
 void write_out(const char* bytes, std::size_t n);
 
+// Appends n bytes to standard output from where they lie, without a copy: they must stay as they
+// are until flush_in_place or flush_out, and every write after them follows them.
+void write_out_in_place(const char* bytes, std::size_t n);
+
+// Writes the bytes that write_out_in_place was given, and what came before them, so that their
+// owner may change them.
+void flush_in_place();
+
 // The number of bytes written to standard output so far: the offset at which the next write_out
 // goes.
 std::size_t out_offset();

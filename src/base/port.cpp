@@ -228,6 +228,17 @@ bool may_wait(std::FILE* stream) {
 #endif
 }
 
+bool is_pipe(std::FILE* stream) {
+#if defined(_MSC_VER)
+    return file_type(stream) == _S_IFIFO;
+#elif defined(_WIN32)
+    return file_type(stream) == S_IFIFO;
+#else
+    const unsigned type = file_type(stream);
+    return type == S_IFIFO || type == S_IFSOCK;
+#endif
+}
+
 std::ptrdiff_t read_some(std::FILE* stream, char* bytes, std::size_t n) {
     const int fd = descriptor(stream);
     if (fd < 0) {

@@ -146,6 +146,9 @@ bool is_directory(std::FILE* stream);
 // the end of a file.
 bool may_wait(std::FILE* stream);
 
+// Whether stream is open on a pipe or a socket.
+bool is_pipe(std::FILE* stream);
+
 // Reads at most n bytes of stream into bytes, taking what one read of its descriptor gives rather
 // than waiting for n, so that the lines written into a pipe are read as they come; a stream without
 // a descriptor, such as one over memory, is read through the C library. Returns the number of bytes

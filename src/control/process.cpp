@@ -31,14 +31,14 @@ static void unwrap_log(std::FILE* stream) {
         if (const plain_batch batch = pass_plain_batch(false); batch.end > from) {
             // The bytes of the batch but those that its lines drop.
             for (std::size_t i = 0; i < batch.drops; ++i) {
-                write_out(blk.bytes + from, batch.dropped[i] - from);
+                write_out_in_place(blk.bytes + from, batch.dropped[i] - from);
                 from = batch.dropped[i] + 1;
             }
-            write_out(blk.bytes + from, batch.end - from);
+            write_out_in_place(blk.bytes + from, batch.end - from);
             continue;
         }
         if (const long len = blank_line(false); len >= 0) {
-            write_out(blk.bytes + from + 1, static_cast<std::size_t>(len) + 1);
+            write_out_in_place(blk.bytes + from + 1, static_cast<std::size_t>(len) + 1);
             take(from + 1 + static_cast<std::size_t>(len) + 1);
             continue;
         }

@@ -185,6 +185,8 @@ static std::size_t read_input(std::FILE* stream, char* to, std::size_t room) {
 // Makes the held bytes and, when read asks, what the next read gives the block, and marks it;
 // false at the end of the input.
 static bool fill(std::FILE* stream, bool read) {
+    // Standard output may still hold the block's bytes where they lie.
+    flush_in_place();
     for (;; read = true) {
         const std::size_t start = held_count;
         char* const into = pairs_seen ? crlf_read : blk.bytes;
@@ -234,6 +236,7 @@ bool high_bytes_marked() { return high_row_wanted; }
 
 void drain_input(std::FILE* stream) {
     if (at_end || !may_wait(stream)) return;
+    flush_in_place();
     std::ptrdiff_t r;
     while ((r = read_some(stream, blk.bytes, block_size)) > 0) {
     }

@@ -54,20 +54,35 @@ static std::size_t lead_length(int b) {
     return b < 0xf0 ? 3 : 4;
 }
 
+// The sum of the eight bytes of w, each at most 255.
+static std::size_t byte_sum(std::uint64_t w) {
+    constexpr std::uint64_t low_bytes = 0x00ff00ff00ff00ff;
+    const std::uint64_t pairs = (w & low_bytes) + ((w >> 8) & low_bytes);
+    return static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
+}
+
 // The continuation bytes (0x80 to 0xbf) and the lead bytes (0xc0 up) of s[0, n), eight bytes at a
-// time: bit 7 of a byte says it is either, and bit 6, shifted under it, which.
+// time: bit 7 of a byte says it is either, and bit 6, shifted under it, which. Each byte of a word
+// counts its own, which a byte holds for 255 words; only then are a word's bytes added up.
 static void count_high_bytes(const char* s, std::size_t n, std::size_t* continuation, std::size_t* lead) {
     constexpr std::uint64_t high = 0x8080808080808080;
+    constexpr std::size_t words_per_sum = 255;
     std::size_t cont = 0;
     std::size_t leads = 0;
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s + i, sizeof w);
-        const std::uint64_t top = w & high;
-        const std::uint64_t next = (w << 1) & high;
-        cont += population(top & ~next);
-        leads += population(top & next);
+    while (i + 8 <= n) {
+        std::uint64_t cont_bytes = 0;
+        std::uint64_t lead_bytes = 0;
+        for (std::size_t k = 0; k < words_per_sum && i + 8 <= n; ++k, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, sizeof w);
+            const std::uint64_t top = w & high;
+            const std::uint64_t next = (w << 1) & high;
+            cont_bytes += (top & ~next) >> 7;
+            lead_bytes += (top & next) >> 7;
+        }
+        cont += byte_sum(cont_bytes);
+        leads += byte_sum(lead_bytes);
     }
     for (; i < n; ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
