@@ -1,0 +1,37 @@
+// Standard output into a file, where its pieces go out in one gathering write.
+#include "base/output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quarnel {
+namespace {
+
+// Points standard output at a new file, in a process of its own, so that the output's first piece
+// asks what it writes to.
+void to_file() {
+    char name[] = "/tmp/quarnel-output-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0 || dup2(fd, 1) < 0) std::_Exit(2);
+    unlink(name);
+}
+
+// An empty write before a flush, with nothing else waiting, is no write error.
+TEST(OutputDeathTest, EmptyWriteAloneFlushes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            to_file();
+            write_out("", 0);
+            flush_out();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace quarnel
