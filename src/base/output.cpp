@@ -8,7 +8,10 @@
 
 #include "base/port.h"
 
-#if !defined(_WIN32)
+// Pieces are written from where they lie, by the descriptor, but on Windows, whose text mode the C
+// library keeps, and in WebAssembly, whose host makes a write of its own for each piece.
+#if !defined(_WIN32) && !defined(__wasi__)
+#define QUARNEL_GATHERS 1
 #include <sys/uio.h>
 #endif
 
@@ -46,10 +49,9 @@ static std::size_t out_handed;
     std::exit(1);
 }
 
-#if !defined(_WIN32)
-// Whether pieces are written from where they lie, by the descriptor: not on Windows, whose text
-// mode the C library keeps, nor into a pipe, which a gathering write of many small pieces fills
-// more slowly than the C library's writes of their copies.
+#if defined(QUARNEL_GATHERS)
+// Whether pieces are written from where they lie: not into a pipe, which a gathering write of many
+// small pieces fills more slowly than the C library's writes of their copies.
 // Asked once, at the first piece; a static of the function would need the C++ run-time library's
 // guard, which the program does without.
 static int gathering = -1;
@@ -83,7 +85,7 @@ static void write_gathered() {
 // Writes the pieces, through the C library unless they are gathered, as the C library writes whole
 // multiples of its own buffer and keeps the rest for later.
 static void drain() {
-#if !defined(_WIN32)
+#if defined(QUARNEL_GATHERS)
     if (gathers()) {
         write_gathered();
     } else
@@ -104,13 +106,15 @@ void flush_out() {
     if (std::fflush(stdout) != 0) write_failed();
 }
 
-// Adds a piece; the caller has made room for it.
+// Adds a piece, never an empty one, which would make a gathering write of nothing look like a
+// failed one; the caller has made room for it.
 static void add_piece(const char* bytes, std::size_t n) {
     pieces[piece_count++] = {bytes, n};
     pieces_bytes += n;
 }
 
 void write_out(const char* bytes, std::size_t n) {
+    if (n == 0) return;
     if (n > out_size - out_len || piece_count == piece_room) drain();
     if (n >= out_size) {
         add_piece(bytes, n);
@@ -130,7 +134,7 @@ void write_out(const char* bytes, std::size_t n) {
 }
 
 void write_out_in_place(const char* bytes, std::size_t n) {
-#if !defined(_WIN32)
+#if defined(QUARNEL_GATHERS)
     if (gathers()) {
         if (n == 0) return;
         if (piece_count == piece_room) drain();

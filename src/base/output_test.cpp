@@ -1,6 +1,8 @@
 // Standard output into a file, where its pieces go out in one gathering write.
 #include "base/output.h"
 
+#if !defined(_WIN32)
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,3 +37,5 @@ TEST(OutputDeathTest, EmptyWriteAloneFlushes) {
 
 }  // namespace
 }  // namespace quarnel
+
+#endif
