@@ -22,9 +22,10 @@ void to_file() {
     unlink(name);
 }
 
-// An empty write before a flush, with nothing else waiting, is no write error.
+// An empty write before a flush, with nothing else waiting, is no write error. The child is a
+// fork, which an emulator runs as it runs the tests; a death test's suite runs before the others,
+// so that no write has yet asked what standard output is.
 TEST(OutputDeathTest, EmptyWriteAloneFlushes) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             to_file();
