@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "made_up.h"
 #include "rules/error_forms.h"
 #include "rules/report_extent.h"
 
@@ -116,16 +117,10 @@ static std::string kept_line_by_line(const std::string& text, const std::vector<
 TEST(KeepForReport, KeepsWhatTheRuleSaysOfMadeUpTexts) {
     const char* const pieces[] = {"(", "(./a.tex", ")", "\"", "(\"", "\n", "\n", "\n", "x", "a b", "! E",
                                   "l.5 x", "./a.tex:3: E", "[\\directlua]:1: E", "\nl.7 y", "c\nd\n"};
-    std::uint32_t seed = 7;
-    const auto next = [&seed]() {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) & 0x7fff;
-    };
+    quarnel::made_up_texts made(7);
     for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        const std::size_t n = next() % 40;
-        for (std::size_t k = 0; k < n; ++k) text += pieces[next() % (sizeof pieces / sizeof *pieces)];
-        const bool error_seen = next() % 3 == 0;
+        const std::string text = made.text(pieces, 40);
+        const bool error_seen = made.next() % 3 == 0;
         std::vector<std::uint32_t> opens;
         for (std::size_t k = 0; k < text.size(); ++k) {
             if (text[k] == '(') opens.push_back(static_cast<std::uint32_t>(k));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "made_up.h"
 #include "marking/kernel_loop.h"
 
 // The forms of an error line and their near misses.
@@ -192,19 +193,13 @@ TEST(ErrorForms, RowsKeepTheirContract) {
 TEST(FindErrorLine, FindsTheFirstLineInAFormOfMadeUpTexts) {
     const char* const pieces[] = {"\n", "\n", "x", " ", "!", "! E", "E", "Error 1", " (driver return code) generating output;",
                                   "(d", "(", "1", ":", ": ", "1: ", "a.tex", ":12: y", "[a]", "...b", "./", "C:/"};
-    std::uint32_t seed = 11;
-    const auto next = [&seed]() {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) & 0x7fff;
-    };
+    quarnel::made_up_texts made(11);
     for (int i = 0; i < 50000; ++i) {
-        std::string text;
-        const std::size_t n = next() % 30;
-        for (std::size_t k = 0; k < n; ++k) text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+        const std::string text = made.text(pieces, 30);
         // The search from the start, or from the start of a line after it.
         std::size_t from = 0;
-        if (next() % 2 == 0) {
-            const std::size_t nl = text.find('\n', next() % (text.size() + 1));
+        if (made.next() % 2 == 0) {
+            const std::size_t nl = text.find('\n', made.next() % (text.size() + 1));
             from = nl == std::string::npos ? 0 : nl + 1;
         }
         std::size_t want = std::string::npos;
