@@ -139,18 +139,12 @@ static std::size_t next_byte(const char* text, std::size_t from, std::size_t len
 // byte, one that holds a digit, a colon and a blank, and one that holds a "(" that a group form's
 // byte follows. A line that none of them finds is in no form. Each search gives the offset of its
 // next find at or after a line's start, and is asked again only once the lines are past it, so
-// that the text is searched at the speed of memchr, whatever its number of lines.
-static std::size_t next_at_line_start(const char* text, std::size_t line, std::size_t len) {
-    std::size_t next = len;
-    for (std::size_t i = 0; i < line_first_bytes.count; ++i) {
-        for (std::size_t p = line; (p = next_byte(text, p, next, line_first_bytes.bytes[i])) < next; ++p) {
-            if (p == line || text[p - 1] == '\n') {
-                next = p;
-                break;
-            }
-        }
-    }
-    return next;
+// that the text is searched at the speed of memchr, whatever its number of lines; each first byte
+// has a search of its own, so that none is searched again over what another passed.
+static std::size_t next_at_line_start(const char* text, std::size_t line, std::size_t len, char c) {
+    for (std::size_t p = line; (p = next_byte(text, p, len, c)) < len; ++p)
+        if (p == line || text[p - 1] == '\n') return p;
+    return len;
 }
 
 static std::size_t next_line_number_end(const char* text, std::size_t line, std::size_t len) {
@@ -166,12 +160,15 @@ static std::size_t next_group_form_open(const char* text, std::size_t line, std:
 }
 
 bool find_error_line(const char* text, std::size_t from, std::size_t len, error_line* found) {
-    std::size_t by_first = next_at_line_start(text, from, len);
+    std::size_t by_byte[sizeof line_first_bytes.bytes];
+    for (std::size_t i = 0; i < line_first_bytes.count; ++i)
+        by_byte[i] = next_at_line_start(text, from, len, line_first_bytes.bytes[i]);
     std::size_t by_number = next_line_number_end(text, from, len);
     std::size_t by_group = next_group_form_open(text, from, len);
     for (std::size_t at = from; at < len;) {
         // Each find lies inside its line, and so the first of them in the first line found.
-        const std::size_t hit = std::min({by_first, by_number, by_group});
+        std::size_t hit = std::min(by_number, by_group);
+        for (std::size_t i = 0; i < line_first_bytes.count; ++i) hit = std::min(hit, by_byte[i]);
         if (hit == len) return false;
         const char* lf = find_last(text + at, '\n', hit - at);
         const std::size_t start = lf != nullptr ? static_cast<std::size_t>(lf - text) + 1 : at;
@@ -183,7 +180,8 @@ bool find_error_line(const char* text, std::size_t from, std::size_t len, error_
             return true;
         }
         at = stop + 1;
-        if (by_first < at) by_first = next_at_line_start(text, at, len);
+        for (std::size_t i = 0; i < line_first_bytes.count; ++i)
+            if (by_byte[i] < at) by_byte[i] = next_at_line_start(text, at, len, line_first_bytes.bytes[i]);
         if (by_number < at) by_number = next_line_number_end(text, at, len);
         if (by_group < at) by_group = next_group_form_open(text, at, len);
     }
